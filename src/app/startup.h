@@ -1,0 +1,33 @@
+#pragma once
+// The start-up sequence, step by step, relative to a working directory `base` (the
+// process's current directory in production, a temporary folder in tests).
+#include <filesystem>
+#include <string>
+
+#include "engine/engine.h"
+
+namespace vorn::app {
+
+inline constexpr const char* kDataDir = "data";
+inline constexpr const char* kConfigDir = "dsl_scripts";
+inline constexpr const char* kConfigFile = "main.vorn";
+inline constexpr const char* kDatabaseFile = "vorn.db";
+inline constexpr int kPort = 8080;
+
+// Program initialisation: registers the configuration parser, the statement handlers and
+// the built-in functions into `registry`.
+void RegisterComponents(Registry& registry);
+
+// Creates the data and configuration folders and restores the built-in default
+// configuration when the configuration file is missing (an existing file, even an empty
+// one, is never replaced).
+void PrepareEnvironment(const std::filesystem::path& base);
+
+// Loads the configuration and, when it loaded, runs the engine and lists the registered
+// collections and documents. Returns false in limited mode (the load failed).
+bool LoadConfiguration(Engine& engine, const std::filesystem::path& base);
+
+// "." joined with the relative path the way the console shows it ("./dsl_scripts/main.vorn").
+std::string PathText(const std::filesystem::path& base, const std::filesystem::path& relative);
+
+}  // namespace vorn::app

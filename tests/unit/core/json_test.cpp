@@ -1,0 +1,48 @@
+#include <gtest/gtest.h>
+
+#include "core/json.h"
+
+namespace vorn {
+namespace {
+
+TEST(JsonWrite, ValuesInCanonicalForm) {
+  struct Case {
+    Value value;
+    std::string json;
+  } cases[] = {
+      {Value(), "null"},
+      {Value(3.0), "3"},
+      {Value(0.5), "0.5"},
+      {Value(1e20), "100000000000000000000"},
+      {Value(1e21), "1e+21"},
+      {Value(1e-7), "1e-7"},
+      {Value(0.000001), "0.000001"},
+      {Value(int64_t{7}), "7"},
+      {Value("<a href=\"x\">&</a>"), "\"\\u003ca href=\\\"x\\\"\\u003e\\u0026\\u003c/a\\u003e\""},
+      {Value("строка\n\t\x01"), "\"строка\\n\\t\\u0001\""},
+      {Value(std::string("\xff")), "\"\\ufffd\""},
+      {Value(ValueList{Value(1.0), Value("a")}), "[1,\"a\"]"},
+      {Value(Record{{"b", Value(true)}, {"a", Value()}}), "{\"a\":null,\"b\":true}"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(ToJson(c.value), c.json) << c.json;
+}
+
+TEST(JsonRead, NumbersAreRealsAndObjectsRecords) {
+  auto value = ParseJson(R"({"n": 5, "list": [{"a": 1}, {"b": "x"}], "s": "т", "f": false, "z": null})");
+  ASSERT_TRUE(value);
+  const Record& r = value->AsRecord();
+  EXPECT_TRUE(r.at("n").IsReal());
+  EXPECT_EQ(r.at("n").AsReal(), 5.0);
+  EXPECT_TRUE(r.at("list").AsList().of_records);
+  EXPECT_EQ(r.at("s").AsText(), "т");
+  EXPECT_TRUE(r.at("z").IsNull());
+  EXPECT_EQ(ToJson(*value), R"({"f":false,"list":[{"a":1},{"b":"x"}],"n":5,"s":"т","z":null})");
+}
+
+TEST(JsonRead, RejectsBrokenInput) {
+  for (const char* bad : {"", "{", "{\"a\":}", "[1,]", "nul"}) EXPECT_FALSE(ParseJson(bad)) << bad;
+  EXPECT_FALSE(ParseJsonObject("[1]"));
+}
+
+}  // namespace
+}  // namespace vorn
