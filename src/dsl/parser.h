@@ -1,0 +1,82 @@
+#pragma once
+// The parser core: drives the lexer with one token of lookahead, dispatches each top-level
+// declaration to its rule (rules.h), collects syntax errors as texts instead of stopping,
+// and keeps the stack of layout containers into which form elements are placed.
+//
+// A parser lives for one parse and writes what the rules read straight into the registry
+// it was created over. It never throws and always runs to the end of the input.
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "dsl/lexer.h"
+#include "metadata/registry.h"
+
+namespace vorn::dsl {
+
+class Parser {
+ public:
+  // Reads two tokens: the first becomes current, the second the lookahead.
+  Parser(Lexer lexer, Registry& registry);
+
+  Registry& registry() { return registry_; }
+
+  // --- Tokens ---
+  void NextToken();
+  const Token& CurToken() const { return curToken_; }
+  const Token& PeekToken() const { return peekToken_; }
+  bool CurIs(TokenType kind) const { return curToken_.Type == kind; }
+  bool PeekIs(TokenType kind) const { return peekToken_.Type == kind; }
+  bool AtEnd() const { return curToken_.Type == tok::kEOF; }
+  // The current token's Literal in upper case (computed once per token).
+  const std::string& CurUpper() const;
+  bool CurUpperIs(std::string_view word) const { return CurUpper() == word; }
+  // Whether the lookahead stands on the current token's line (and is not EOF).
+  bool PeekOnSameLine() const { return peekToken_.Type != tok::kEOF && peekToken_.Line == curToken_.Line; }
+  // Number of tokens consumed so far; rules compare it to detect a call that made no progress.
+  uint64_t Consumed() const { return consumed_; }
+
+  // --- Errors ---
+  // If the lookahead is of `kind`, advances and returns true; otherwise records PeekError.
+  bool ExpectPeek(TokenType kind);
+  // Records "строка %d: ожидался токен %d, получен %d (%s)" for the lookahead.
+  void PeekError(TokenType kind);
+  // The same error text for the current token (a rule that advanced onto a wrong token).
+  void CurError(TokenType kind);
+  const std::vector<std::string>& Errors() const { return errors_; }
+
+  // --- The top-level loop ---
+  void ParseProgram();
+
+  // --- Layout stack ---
+  // The stack becomes exactly [list]. The list must outlive its use as target: the rule
+  // that sets it clears it (ClearLayoutTarget) before the list goes away.
+  void SetLayoutTarget(std::vector<UIElement>* list);
+  void ClearLayoutTarget();
+  // Appends a copy to the innermost open container; without a target, does nothing.
+  void AddUIElement(const UIElement& element);
+  // Appends a copy and makes its Elements the innermost open container.
+  void PushUIContainer(const UIElement& element);
+  // Closes the innermost container; the bottom entry is never popped.
+  void PopUIContainer();
+
+ private:
+  std::vector<UIElement>* layoutTop();
+  void recordError(const Token& token, TokenType expected);
+
+  Lexer lexer_;
+  Registry& registry_;
+  Token curToken_;
+  Token peekToken_;
+  uint64_t consumed_ = 0;
+  mutable std::string curUpper_;
+  mutable bool curUpperValid_ = false;
+  std::vector<std::string> errors_;
+  // The layout target and, for every open container, the path of indices from the target
+  // list down to it. Indices stay valid while elements are appended; references would not.
+  std::vector<UIElement>* layoutRoot_ = nullptr;
+  std::vector<std::vector<size_t>> layoutStack_;
+};
+
+}  // namespace vorn::dsl

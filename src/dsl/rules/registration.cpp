@@ -1,0 +1,19 @@
+// The registration list: every declaration rule of the configuration language, one line
+// each. Top-level rules are keyed by their keyword kind; member rules that other blocks
+// reach through CallMember are keyed by their upper-case word.
+#include "dsl/rule_table.h"
+#include "dsl/rules/rules.h"
+
+namespace vorn::dsl {
+
+void RegisterRules(RuleTable& table) {
+  auto& top = table.declarations;
+  auto& member = table.members;
+  (void)member;
+
+  top[tok::kZhurnalRaschetov] = ParseZhurnalRaschetov;
+  top[tok::kPravilaRaschetov] = ParsePravilaRaschetov;
+  top[tok::kObmen] = ParseObmen;
+}
+
+}  // namespace vorn::dsl

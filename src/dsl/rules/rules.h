@@ -1,0 +1,65 @@
+#pragma once
+// The declaration rules of the configuration language, one file per keyword, named by
+// transliteration. Every rule follows the contract in dsl/rule_table.h. Top-level rules
+// take the parser; member rules also take the object under construction and append to it.
+// A rule is reachable once registered in rules/registration.cpp.
+#include <string>
+
+#include "dsl/parser.h"
+#include "metadata/metadata.h"
+
+namespace vorn::dsl {
+
+// --- Top-level declarations (registered by keyword kind) ---
+void ParseNastroyki(Parser& p);         // НАСТРОЙКИ
+void ParseKonstanty(Parser& p);         // КОНСТАНТЫ
+void ParseKolleksiya(Parser& p);        // КОЛЛЕКЦИЯ
+void ParseDokument(Parser& p);          // ДОКУМЕНТ
+void ParseZhurnal(Parser& p);           // ЖУРНАЛ
+void ParsePlanSchetov(Parser& p);       // ПЛАН_СЧЕТОВ
+void ParseShemaDannyh(Parser& p);       // СХЕМА_ДАННЫХ
+void ParseRol(Parser& p);               // РОЛЬ
+void ParsePolzovatel(Parser& p);        // ПОЛЬЗОВАТЕЛЬ
+void ParseMenu(Parser& p);              // МЕНЮ
+void ParsePodsistema(Parser& p);        // ПОДСИСТЕМА
+void ParseZhurnalRaschetov(Parser& p);  // ЖУРНАЛ_РАСЧЕТОВ: reserved, skipped
+void ParsePravilaRaschetov(Parser& p);  // ПРАВИЛА_РАСЧЕТОВ: reserved, skipped
+void ParseObmen(Parser& p);             // ОБМЕН: reserved, skipped
+void ParseProcedura(Parser& p);         // ПРОЦЕДУРА
+void ParseForma(Parser& p);             // ФОРМА
+void ParseOtchyot(Parser& p);           // ОТЧЁТ
+void ParseShablon(Parser& p);           // ШАБЛОН
+void ParseRaspisanie(Parser& p);        // РАСПИСАНИЕ
+void ParseApi(Parser& p);               // API
+
+// --- Members of documents, collections and forms (registered by word where another
+// block reaches them through CallMember) ---
+void ParseLogika(Parser& p, ObjectMetadata& owner);      // ЛОГИКА
+void ParseDvizhenie(Parser& p, ObjectMetadata& owner);   // ДВИЖЕНИЕ (posting rule)
+void ParseKnopka(Parser& p, ObjectMetadata& owner);      // КНОПКА
+void ParseGruppa(Parser& p, ObjectMetadata& owner);      // ГРУППА
+void ParseVkladka(Parser& p, ObjectMetadata& owner);     // ВКЛАДКА
+void ParseKolonki(Parser& p, ObjectMetadata& owner);     // КОЛОНКИ
+// ПОЛЕ, ПОЛЯ, ТЕКСТОВОЕ_ПОЛЕ: a header field, plus its "field_" layout element.
+void ParsePole(Parser& p, ObjectMetadata& owner);
+// ТАБЛИЧНАЯЧАСТЬ ... КОНЕЦ: a table part, plus its "table_" layout element.
+void ParseTablichnayaChast(Parser& p, ObjectMetadata& owner);
+// АВТОНУМЕРАЦИЯ 'template' [ПОЛЕ name].
+void ParseAutonumer(Parser& p, ObjectMetadata& owner);
+
+// --- Shared pieces (rules/helpers.cpp) ---
+// Takes the current Literal as a name, whatever its kind, and advances.
+std::string parseName(Parser& p);
+// Reads a type word at the current token into field.Type and field.RefTo (see helpers.cpp).
+void parseDataType(Parser& p, FieldMetadata& field);
+// The form element type of a field or table column ("TEXTAREA", "DATE", "SELECT", ...).
+std::string FieldElementType(const FieldMetadata& field);
+// Block ends: "КОНЕЦ" by kind, or by upper-cased Literal; both also at the end of input.
+bool AtBlockEnd(const Parser& p);
+bool AtWordEnd(const Parser& p);
+// Skips one INDENT if it is current.
+void SkipIndent(Parser& p);
+// Prints a stamped "PARSER OK" line.
+void LogParserOk(const std::string& message);
+
+}  // namespace vorn::dsl
