@@ -2,30 +2,22 @@
 
 #include <gtest/gtest.h>
 
+#include "unit/ui/fixtures.h"
 #include "unit/ui/script_check.h"
 
 namespace vorn {
 namespace {
 
+using test::Calc;
+using test::OnChange;
+
 const std::string kRowЦена = "(parseFloat(row.querySelector('[data-column=\"Цена\"]')?.value || 0))";
 const std::string kRowКоличество = "(parseFloat(row.querySelector('[data-column=\"Количество\"]')?.value || 0))";
-
-LogicAction Calc(std::string target, std::string formula) {
-  LogicAction action;
-  action.Type = "ВЫЧИСЛИТЬ";
-  action.Target = std::move(target);
-  action.Formula = std::move(formula);
-  return action;
-}
 
 LogicAction Debug(std::string formula) {
   LogicAction action = Calc("", std::move(formula));
   action.Type = "ОТЛАДКА";
   return action;
-}
-
-LogicRule OnChange(std::string trigger, std::vector<LogicAction> actions) {
-  return LogicRule{"ПРИ_ИЗМЕНЕНИИ", std::move(trigger), std::move(actions)};
 }
 
 TEST(Transpiler, NumberTokens) {

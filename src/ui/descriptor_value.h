@@ -1,0 +1,17 @@
+#pragma once
+// Page descriptors as template data: records whose keys are the member names the page
+// templates use ({{.Title}}, {{range .Elements}}, {{.ID}}, {{.RawHTML}} ...).
+#include "core/value.h"
+#include "metadata/metadata.h"
+
+namespace vorn {
+
+// ID, Type, Label, Value (null when absent), Placeholder, Required, ReadOnly, Style, Options
+// (texts), Columns (records Name, Label, Type, RefTo, FilterCategory), Elements, AutoLookup,
+// DisableFolderSelect, RefTo, FilterCategory, RawHTML, IsRaw.
+Value ElementValue(const UIElement& element);
+// Title, ObjectType, ObjectName, Elements, LogicJS, Data, StatusLabel, StatusColor, Uptime;
+// a page adds its own members (HasPrintTemplate, AllDocuments, ...) to the record.
+Record DescriptorRecord(const UIDescriptor& descriptor);
+
+}  // namespace vorn

@@ -1,0 +1,185 @@
+#include "ui/form_builder.h"
+
+#include <fmt/format.h>
+
+#include "core/log.h"
+#include "ui/date_display.h"
+#include "ui/table_renderer.h"
+#include "ui/transpiler.h"
+
+namespace vorn {
+namespace {
+
+constexpr const char* kNowDefault = "ТЕКУЩАЯ_ДАТА_ВРЕМЯ";
+
+bool isDateType(const std::string& type) { return type == data_type::kDate || type == data_type::kDateTime; }
+
+std::string autoElementType(const FieldMetadata& field) {
+  if (field.IsTextarea) return "TEXTAREA";
+  if (isDateType(field.Type)) return "DATE";
+  if (field.Type == data_type::kRef) return "SELECT";
+  if (field.Type == data_type::kBool) return "CHECKBOX";
+  return "INPUT";
+}
+
+std::string tableComponent(const ObjectMetadata& object, const TablePartMetadata& part, const Value& data) {
+  std::vector<Record> rows;
+  if (data.IsRecord()) rows = TableRows(Get(data.AsRecord(), part.Name));
+  return RenderTableComponent(part.Name, part.Columns, part.Required, object.Rules, rows);
+}
+
+// Layout mode: buttons are logged and every TABLE element, at any depth, becomes the table
+// component of the table part it names (one that names no table part stays as it is).
+void renderLayoutElements(std::vector<UIElement>& elements, const ObjectMetadata& object, const Value& data) {
+  for (UIElement& element : elements) {
+    if (element.Type == "BUTTON") {
+      LogPlain("UIBuilder", fmt::format("Adding Button from Layout: {} (Action: {})", element.Label,
+                                        element.Value ? ToText(*element.Value) : "<nil>"));
+    } else if (element.Type == "TABLE") {
+      LogPlain("UIBuilder", "Rendering Table Component: " + element.Label);
+      if (const TablePartMetadata* part = object.FindTablePart(element.Label)) {
+        element.RawHTML = tableComponent(object, *part, data);
+        element.IsRaw = true;
+      }
+    }
+    if (!element.Elements.empty()) renderLayoutElements(element.Elements, object, data);
+  }
+}
+
+std::vector<UIElement> autoElements(const ObjectMetadata& object, const Value& data) {
+  std::vector<UIElement> elements;
+  for (const FieldMetadata& field : object.Fields) {
+    UIElement element;
+    element.ID = "field_" + field.Name;
+    element.Label = field.Name;
+    element.Type = autoElementType(field);
+    if (field.Type == data_type::kRef) {
+      element.AutoLookup = true;
+      element.DisableFolderSelect = field.RefTo != object.Name;
+    }
+    elements.push_back(std::move(element));
+  }
+  for (const TablePartMetadata& part : object.TableParts) {
+    LogPlain("UIBuilder", "Auto-rendering Table: " + part.Name);
+    UIElement element;
+    element.ID = "table_" + part.Name;
+    element.Label = part.Name;
+    element.RawHTML = tableComponent(object, part, data);
+    element.IsRaw = true;
+    elements.push_back(std::move(element));
+  }
+  for (const ButtonMetadata& button : object.Buttons) {
+    LogPlain("UIBuilder", fmt::format("Adding Button from Metadata: {} (Action: {})", button.Label, button.Action));
+    UIElement element;
+    element.ID = "btn_" + button.Action;
+    element.Type = "BUTTON";
+    element.Label = button.Label;
+    element.Value = Value(button.Action);
+    elements.push_back(std::move(element));
+  }
+  return elements;
+}
+
+Record defaultRecord(const ObjectMetadata& object, const FormBuilderServices& services) {
+  Record record;
+  if (!object.NumberingTemplate.empty() && !object.NumberingField.empty())
+    record[object.NumberingField] = Value(services.next_number ? services.next_number(object) : "");
+  for (const FieldMetadata& field : object.Fields) {
+    if (!field.Default) continue;
+    record[field.Name] = ToText(*field.Default) == kNowDefault ? Value(DisplayNow()) : *field.Default;
+  }
+  return record;
+}
+
+bool isNewRecord(const Record& record) {
+  const Value& id = Get(record, "id");
+  return id.IsNull() || (id.IsText() && (id.AsText().empty() || id.AsText() == "0"));
+}
+
+bool isPosted(const Value& posted) {
+  if (posted.IsInt()) return posted.AsInt() == 1;
+  if (posted.IsBool()) return posted.AsBool();
+  if (posted.IsText()) return posted.AsText() == "1" || posted.AsText() == "true" || posted.AsText() == "ИСТИНА";
+  return false;
+}
+
+}  // namespace
+
+UIBuilder NewFormBuilder(const ObjectMetadata& object, FormBuilderServices services) {
+  UIBuilder builder;
+  builder.services = std::move(services);
+  builder.Descriptor.Title = "Форма: " + object.Name;
+  builder.Descriptor.ObjectType = "FORM";
+  builder.Descriptor.ObjectName = object.Name;
+  builder.Descriptor.LogicJS = TranspileToJS(object.Name, object.Rules);
+  return builder;
+}
+
+void UIBuilder::BuildFromMetadata(const ObjectMetadata& object) {
+  if (!object.Layout.empty()) {
+    LogPlain("UIBuilder", fmt::format("Processing Layout for {} ({} elements)", object.Name, object.Layout.size()));
+    std::vector<UIElement> layout = object.Layout;  // the declared layout is never changed
+    renderLayoutElements(layout, object, Descriptor.Data);
+    Descriptor.Elements = std::move(layout);
+  } else {
+    LogPlain("UIBuilder", "Auto-generating Layout for " + object.Name);
+    for (UIElement& element : autoElements(object, Descriptor.Data)) Descriptor.Elements.push_back(std::move(element));
+  }
+  if (Descriptor.Data.IsNull()) {
+    Record defaults = defaultRecord(object, services);
+    if (!defaults.empty()) Descriptor.Data = Value(std::move(defaults));
+  }
+  fillRefOptions(Descriptor.Elements, object);
+  FinalizeData(object);
+}
+
+void UIBuilder::fillRefOptions(std::vector<UIElement>& elements, const ObjectMetadata& object) {
+  for (UIElement& element : elements) {
+    if (!element.Elements.empty()) fillRefOptions(element.Elements, object);
+    const FieldMetadata* field = nullptr;
+    for (const FieldMetadata& candidate : object.Fields) {
+      if (candidate.Name == element.Label && candidate.Type == data_type::kRef) {
+        field = &candidate;
+        break;
+      }
+    }
+    if (!field) continue;
+    element.Placeholder = "Поиск в " + field->RefTo + "...";
+    element.RefTo = field->RefTo;
+    element.FilterCategory = field->FilterCategory;
+    element.Options.clear();
+    if (!Descriptor.Data.IsRecord()) continue;
+    const Value& value = Get(Descriptor.Data.AsRecord(), element.Label);
+    const std::string text = ToText(value);
+    if (text.empty() || text == "<nil>" || text == "0") continue;
+    const std::string name = services.single_name ? services.single_name(field->RefTo, value) : "";
+    if (!name.empty() && name != text) element.Options.push_back(text + "|" + name);
+  }
+}
+
+void UIBuilder::FinalizeData(const ObjectMetadata& object) {
+  const bool document = object.Type == object_type::kDocument;
+  if (Descriptor.Data.IsRecord()) {
+    Record& record = Descriptor.Data.AsRecord();
+    for (const FieldMetadata& field : object.Fields) {
+      if (!isDateType(field.Type)) continue;
+      auto it = record.find(field.Name);
+      if (it == record.end() || !it->second.IsText()) continue;
+      if (auto shown = StoredDateForDisplay(it->second.AsText())) it->second = Value(*shown);
+    }
+    if (document && !isNewRecord(record)) {
+      const bool posted = isPosted(Get(record, "_posted"));
+      Descriptor.StatusLabel = posted ? "Проведен" : "Записан";
+      Descriptor.StatusColor = posted ? "emerald" : "gold";
+      return;
+    }
+  } else if (!Descriptor.Data.IsNull()) {
+    return;
+  }
+  if (document) {
+    Descriptor.StatusLabel = "Новый";
+    Descriptor.StatusColor = "secondary";
+  }
+}
+
+}  // namespace vorn

@@ -1,0 +1,26 @@
+#pragma once
+// The table component: the editable HTML block of one table part of a form (caption, head,
+// one row per stored line, the add-row button, a hidden template row for new lines and a
+// script recalculating cells while the user types). Plain HTML assembled in one pass;
+// every value is HTML-escaped. The browser script relies on its classes and attributes:
+// ".table-part-container" with "data-table-name"/"data-required", ".table-body",
+// ".table-row", "data-column" on every cell input, "template-<name>" for the template row.
+#include <string>
+#include <vector>
+
+#include "core/value.h"
+#include "metadata/metadata.h"
+
+namespace vorn {
+
+// The block for table part `name` with `columns`; `rules` are the owning object's rules
+// (those triggered by "<name>.<column>" become the row script), `rows` the stored lines.
+// No side effects; never fails.
+std::string RenderTableComponent(const std::string& name, const std::vector<FieldMetadata>& columns, bool required,
+                                 const std::vector<LogicRule>& rules, const std::vector<Record>& rows);
+
+// The row records of a table part's value: the records of a list (other elements are
+// skipped); nothing for any other value.
+std::vector<Record> TableRows(const Value& value);
+
+}  // namespace vorn
