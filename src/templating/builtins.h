@@ -1,0 +1,18 @@
+#pragma once
+// The functions every template set has: and or not eq ne lt le gt ge len index print
+// printf println. ("and" and "or" are evaluated lazily by the executor; the entries here
+// serve when they are called through a pipeline with all arguments already known.)
+#include "templating/template.h"
+
+namespace vorn::tmpl {
+
+const TemplateFunctions& BuiltinFunctions();
+
+// Whether a value counts as true in if/with/and/or/not: false for null, false, zero,
+// empty text, empty list and empty record.
+bool Truth(const Value& value);
+
+// "ожидается N аргумент(а/ов), передано M"-style check shared by the function tables.
+Status CheckArgCount(TemplateArgs args, size_t want);
+
+}  // namespace vorn::tmpl

@@ -1,0 +1,325 @@
+// Template execution: walks the trees of a Program over `Value` data, writing escaped
+// output. One Executor per render; the Program is only read.
+#include "templating/exec.h"
+
+#include <fmt/format.h>
+
+#include "templating/builtins.h"
+#include "templating/go_format.h"
+#include "templating/html_context.h"
+
+namespace vorn::tmpl {
+
+namespace {
+
+// Nesting of {{template}} calls, so that a template calling itself without end fails
+// instead of exhausting the stack.
+constexpr int kMaxCallDepth = 200;
+
+struct ExecFailure {
+  Error error;
+};
+
+std::string DescribeArg(const Arg& arg);
+
+std::string DescribePipeline(const Pipeline& pipe) {
+  std::string out;
+  for (size_t i = 0; i < pipe.decl.size(); ++i) out += (i ? ", " : "") + pipe.decl[i];
+  if (!pipe.decl.empty()) out += pipe.is_assign ? " = " : " := ";
+  for (size_t c = 0; c < pipe.commands.size(); ++c) {
+    if (c) out += " | ";
+    const auto& args = pipe.commands[c].args;
+    for (size_t a = 0; a < args.size(); ++a) out += (a ? " " : "") + DescribeArg(args[a]);
+  }
+  return out;
+}
+
+std::string DescribeArg(const Arg& arg) {
+  std::string fields;
+  for (const auto& f : arg.fields) fields += "." + f;
+  switch (arg.kind) {
+    case Arg::Kind::Dot: return ".";
+    case Arg::Kind::Nil: return "nil";
+    case Arg::Kind::Constant:
+      return arg.constant.value.IsText() ? FormatPrintf("%q", std::span(&arg.constant, 1)) : ToText(arg.constant.value);
+    case Arg::Kind::Field: return fields;
+    case Arg::Kind::Variable: return arg.name + fields;
+    case Arg::Kind::Function: return arg.name;
+    case Arg::Kind::Pipe: return "(" + DescribePipeline(*arg.pipe) + ")";
+    case Arg::Kind::Chain: return "(" + DescribePipeline(*arg.pipe) + ")" + fields;
+  }
+  return "";
+}
+
+enum class Flow { Normal, Break, Continue };
+
+class Executor {
+ public:
+  Executor(const Program& program, std::string& out) : program_(program), out_(out) {}
+
+  void Run(const Template& tmpl, const TemplateValue& data) {
+    vars_.push_back({"$", data});
+    template_ = &tmpl;
+    WalkList(tmpl.body, data);
+  }
+
+ private:
+  struct Variable {
+    std::string_view name;
+    TemplateValue value;
+  };
+
+  [[noreturn]] void Fail(std::string_view message) {
+    std::string where = fmt::format("шаблон {}, строка {}", template_->file, line_);
+    if (template_->name != template_->file) where += fmt::format(" ({})", template_->name);
+    if (pipe_) where += fmt::format(": при выполнении <{}>", DescribePipeline(*pipe_));
+    throw ExecFailure{MakeError(fmt::format("{}: {}", where, message))};
+  }
+
+  Flow WalkList(const NodeList& list, const TemplateValue& dot) {
+    for (const auto& node : list) {
+      Flow flow = Walk(*node, dot);
+      if (flow != Flow::Normal) return flow;
+    }
+    return Flow::Normal;
+  }
+
+  Flow Walk(const Node& node, const TemplateValue& dot) {
+    line_ = node.line;
+    switch (node.kind) {
+      case Node::Kind::Text: WriteText(static_cast<const TextNode&>(node)); return Flow::Normal;
+      case Node::Kind::Action: {
+        const auto& action = static_cast<const ActionNode&>(node);
+        TemplateValue value = EvalPipeline(dot, *action.pipe, true);
+        if (action.pipe->decl.empty()) AppendEscaped(out_, context_, value);
+        return Flow::Normal;
+      }
+      case Node::Kind::If:
+      case Node::Kind::With: return WalkIfOrWith(static_cast<const BranchNode&>(node), dot);
+      case Node::Kind::Range: return WalkRange(static_cast<const BranchNode&>(node), dot);
+      case Node::Kind::Template: WalkTemplate(static_cast<const TemplateNode&>(node), dot); return Flow::Normal;
+      case Node::Kind::Break: return Flow::Break;
+      case Node::Kind::Continue: return Flow::Continue;
+    }
+    return Flow::Normal;
+  }
+
+  void WriteText(const TextNode& node) {
+    out_ += node.text;
+    // Most texts are always reached in the same context: remember the last transition.
+    uint64_t before = context_.Pack() + 1ull;
+    uint64_t memo = node.context_memo.load(std::memory_order_relaxed);
+    if ((memo >> 32) == before) {
+      context_ = HtmlContext::Unpack(static_cast<uint32_t>(memo));
+      return;
+    }
+    context_ = AdvanceContext(context_, node.text);
+    node.context_memo.store((before << 32) | context_.Pack(), std::memory_order_relaxed);
+  }
+
+  Flow WalkIfOrWith(const BranchNode& node, const TemplateValue& dot) {
+    size_t mark = vars_.size();
+    TemplateValue value = EvalPipeline(dot, *node.pipe, true);
+    Flow flow;
+    if (Truth(value.value)) {
+      flow = WalkList(node.body, node.kind == Node::Kind::With ? value : dot);
+    } else {
+      flow = WalkList(node.else_body, dot);
+    }
+    vars_.resize(mark);
+    return flow;
+  }
+
+  // One pass of a range body with the loop variables set; Break stops the loop.
+  bool Iterate(const BranchNode& node, size_t mark, const TemplateValue& key, const TemplateValue& element) {
+    const auto& decl = node.pipe->decl;
+    vars_.resize(mark);
+    if (decl.size() == 1) vars_.push_back({decl[0], element});
+    if (decl.size() == 2) {
+      vars_.push_back({decl[0], key});
+      vars_.push_back({decl[1], element});
+    }
+    return WalkList(node.body, element) != Flow::Break;
+  }
+
+  Flow WalkRange(const BranchNode& node, const TemplateValue& dot) {
+    size_t mark = vars_.size();
+    TemplateValue value = EvalPipeline(dot, *node.pipe, false);
+    const Value& v = value.value;
+    bool any = false;
+    if (v.IsList()) {
+      Value hold = v;  // keeps the list alive while its elements are walked
+      const auto& list = hold.AsList();
+      for (size_t i = 0; i < list.size(); ++i) {
+        any = true;
+        if (!Iterate(node, mark, TemplateValue(Value(static_cast<int64_t>(i))), TemplateValue(list[i]))) break;
+      }
+    } else if (v.IsRecord()) {
+      Value hold = v;
+      for (const auto& [key, element] : hold.AsRecord()) {
+        any = true;
+        if (!Iterate(node, mark, TemplateValue(Value(key)), TemplateValue(element))) break;
+      }
+    } else if (v.IsInt()) {
+      if (node.pipe->decl.size() > 1) Fail("при переборе числа допустима только одна переменная");
+      for (int64_t i = 0; i < v.AsInt(); ++i) {
+        any = true;
+        if (!Iterate(node, mark, TemplateValue(), TemplateValue(Value(i)))) break;
+      }
+    } else if (!v.IsNull()) {
+      pipe_ = node.pipe.get();
+      Fail(fmt::format("range не может перебрать значение типа {}", TypeName(value)));
+    }
+    vars_.resize(mark);
+    if (!any) WalkList(node.else_body, dot);
+    vars_.resize(mark);
+    return Flow::Normal;
+  }
+
+  void WalkTemplate(const TemplateNode& node, const TemplateValue& dot) {
+    auto it = program_.templates.find(node.name);
+    if (it == program_.templates.end()) {
+      pipe_ = nullptr;
+      Fail(fmt::format("шаблон \"{}\" не определён", node.name));
+    }
+    TemplateValue data = node.pipe ? EvalPipeline(dot, *node.pipe, false) : TemplateValue();
+    if (++depth_ > kMaxCallDepth) {
+      pipe_ = nullptr;
+      Fail(fmt::format("слишком глубокая вложенность вызовов шаблонов (больше {})", kMaxCallDepth));
+    }
+    std::vector<Variable> saved_vars = std::move(vars_);
+    const Template* saved_template = template_;
+    int saved_line = line_;
+    vars_ = {{"$", data}};
+    template_ = it->second.get();
+    WalkList(it->second->body, data);
+    vars_ = std::move(saved_vars);
+    template_ = saved_template;
+    line_ = saved_line;
+    --depth_;
+  }
+
+  // Evaluates an action's pipeline; with `declare`, its variables are declared or assigned.
+  TemplateValue EvalPipeline(const TemplateValue& dot, const Pipeline& pipe, bool declare) {
+    const Pipeline* saved = pipe_;
+    if (!pipe_) pipe_ = &pipe;
+    line_ = pipe.line;
+    TemplateValue value;
+    bool piped = false;
+    for (const auto& cmd : pipe.commands) {
+      value = EvalCommand(dot, cmd, piped ? &value : nullptr);
+      piped = true;
+    }
+    if (declare) {
+      for (const auto& name : pipe.decl) {
+        if (pipe.is_assign) {
+          SetVariable(name, value);
+        } else {
+          vars_.push_back({name, value});
+        }
+      }
+    }
+    pipe_ = saved;
+    return value;
+  }
+
+  TemplateValue EvalCommand(const TemplateValue& dot, const Command& cmd, const TemplateValue* final) {
+    const Arg& first = cmd.args[0];
+    if (first.kind == Arg::Kind::Function) return Call(dot, first, std::span(cmd.args).subspan(1), final);
+    if (cmd.args.size() > 1 || final) Fail(fmt::format("{} не функция: ей нельзя передать аргументы", DescribeArg(first)));
+    return EvalArg(dot, first);
+  }
+
+  TemplateValue EvalArg(const TemplateValue& dot, const Arg& arg) {
+    switch (arg.kind) {
+      case Arg::Kind::Dot: return dot;
+      case Arg::Kind::Nil: return TemplateValue();
+      case Arg::Kind::Constant: return arg.constant;
+      case Arg::Kind::Field: return Fields(dot, arg.fields);
+      case Arg::Kind::Variable: return Fields(LookupVariable(arg.name), arg.fields);
+      case Arg::Kind::Function: return Call(dot, arg, {}, nullptr);
+      case Arg::Kind::Pipe: return EvalPipeline(dot, *arg.pipe, false);
+      case Arg::Kind::Chain: return Fields(EvalPipeline(dot, *arg.pipe, false), arg.fields);
+    }
+    return TemplateValue();
+  }
+
+  // Field access: a record gives the value under the name (null when absent); null gives null.
+  TemplateValue Fields(TemplateValue value, const std::vector<std::string>& fields) {
+    for (const auto& name : fields) {
+      if (value.value.IsRecord()) {
+        Value next = Get(value.value.AsRecord(), name);
+        value = TemplateValue(std::move(next));
+      } else if (!value.value.IsNull()) {
+        Fail(fmt::format("у значения типа {} нет поля {}", TypeName(value), name));
+      }
+    }
+    return value;
+  }
+
+  TemplateValue Call(const TemplateValue& dot, const Arg& fn, std::span<const Arg> args, const TemplateValue* final) {
+    if (fn.lazy != Arg::Lazy::No) {
+      // and/or: stop at the first argument that decides the result.
+      size_t count = args.size() + (final ? 1 : 0);
+      if (count == 0) Fail(fmt::format("ошибка вызова {}: нужен хотя бы 1 аргумент", fn.name));
+      TemplateValue value;
+      for (size_t i = 0; i < count; ++i) {
+        value = i < args.size() ? EvalArg(dot, args[i]) : *final;
+        if (Truth(value.value) != (fn.lazy == Arg::Lazy::And)) break;
+      }
+      return value;
+    }
+    std::vector<TemplateValue> values;
+    values.reserve(args.size() + 1);
+    for (const auto& a : args) values.push_back(EvalArg(dot, a));
+    if (final) values.push_back(*final);
+    Result<TemplateValue> result;
+    try {
+      result = (*fn.function)(values);
+    } catch (const std::exception& e) {
+      Fail(fmt::format("ошибка вызова {}: {}", fn.name, e.what()));
+    }
+    if (!result) Fail(fmt::format("ошибка вызова {}: {}", fn.name, result.error().message));
+    return std::move(*result);
+  }
+
+  const TemplateValue& LookupVariable(std::string_view name) {
+    for (auto it = vars_.rbegin(); it != vars_.rend(); ++it)
+      if (it->name == name) return it->value;
+    Fail(fmt::format("переменная {} не определена", name));
+  }
+
+  void SetVariable(std::string_view name, const TemplateValue& value) {
+    for (auto it = vars_.rbegin(); it != vars_.rend(); ++it) {
+      if (it->name == name) {
+        it->value = value;
+        return;
+      }
+    }
+    Fail(fmt::format("переменная {} не определена", name));
+  }
+
+  const Program& program_;
+  std::string& out_;
+  HtmlContext context_;
+  std::vector<Variable> vars_;
+  const Template* template_ = nullptr;
+  const Pipeline* pipe_ = nullptr;  // the outermost pipeline being evaluated
+  int line_ = 0;
+  int depth_ = 0;
+};
+
+}  // namespace
+
+Status Execute(const Program& program, const Template& tmpl, const Value& data, std::string& out) {
+  try {
+    Executor(program, out).Run(tmpl, TemplateValue(data));
+  } catch (ExecFailure& failure) {
+    return Fail(std::move(failure.error));
+  } catch (const std::exception& e) {
+    return Fail(fmt::format("шаблон {}: внутренняя ошибка: {}", tmpl.name, e.what()));
+  }
+  return Ok();
+}
+
+}  // namespace vorn::tmpl

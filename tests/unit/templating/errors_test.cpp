@@ -1,0 +1,78 @@
+#include <gtest/gtest.h>
+
+#include "render_helper.h"
+
+namespace vorn {
+namespace {
+
+using test::RenderText;
+
+TEST(TemplateErrors, ParseErrorsNameTheFileAndLine) {
+  struct Case {
+    const char* text;
+    const char* want;
+  } cases[] = {
+      {"a\n{{.X", "шаблон t, строка 2: незакрытое действие"},
+      {"{{if .X}}a", "шаблон t, строка 1: неожиданный конец текста: не хватает {{end}}"},
+      {"a\nb\n{{end}}", "шаблон t, строка 3: неожиданный {{end}}"},
+      {"{{else}}", "шаблон t, строка 1: неожиданный {{else}}"},
+      {"{{nofunc 1}}", "шаблон t, строка 1: функция \"nofunc\" не определена"},
+      {"{{$x}}", "шаблон t, строка 1: переменная $x не определена"},
+      {"{{$x = 1}}", "шаблон t, строка 1: переменная $x не определена"},
+      {"{{if 1}}{{$y := 2}}{{end}}{{$y}}", "шаблон t, строка 1: переменная $y не определена"},
+      {"{{break}}", "шаблон t, строка 1: {{break}} вне {{range}}"},
+      {"{{/* open", "шаблон t, строка 1: незакрытый комментарий"},
+      {"{{/* c */ .X}}", "шаблон t, строка 1: комментарий кончается раньше закрывающего \"}}\""},
+      {"{{\"abc}}", "шаблон t, строка 1: незакрытая строка в кавычках"},
+      {"{{(.X}}", "шаблон t, строка 1: незакрытая левая скобка"},
+      {"{{.X)}}", "шаблон t, строка 1: лишняя правая скобка"},
+      {"{{.X | 3}}", "шаблон t, строка 1: в звене 2 конвейера нет вызова функции"},
+      {"{{if}}{{end}}", "шаблон t, строка 1: нет значения в {{if}}"},
+      {"{{template .X}}", "шаблон t, строка 1: в {{template}} ожидалось имя шаблона в кавычках"},
+      {"{{if 1}}{{define \"x\"}}{{end}}{{end}}", "шаблон t, строка 1: {{define}} допустим только на верхнем уровне"},
+      {"{{#}}", "шаблон t, строка 1: недопустимый символ в действии: #"},
+      {"{{12ab}}", "шаблон t, строка 1: неверная запись числа: 12ab"},
+      {"{{range .X}}{{else if .Y}}{{end}}", "шаблон t, строка 1: {{else if}} недопустим в {{range}}"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(RenderText(c.text), std::string("ERROR: ") + c.want) << c.text;
+}
+
+TEST(TemplateErrors, ExecutionErrorsNameTheAction) {
+  Value data(Record{{"Text", Value("abc")}, {"N", Value(int64_t{5})}, {"List", Value(ValueList{Value("a")})}});
+  struct Case {
+    const char* text;
+    const char* want;
+  } cases[] = {
+      {"ok\n{{.Text.Field}}", "шаблон t, строка 2: при выполнении <.Text.Field>: у значения типа string нет поля Field"},
+      {"{{range .Text}}{{end}}", "шаблон t, строка 1: при выполнении <.Text>: range не может перебрать значение типа string"},
+      {"{{index .List 3}}", "шаблон t, строка 1: при выполнении <index .List 3>: ошибка вызова index: индекс 3 вне диапазона"},
+      {"{{lt .Text .N}}", "шаблон t, строка 1: при выполнении <lt .Text .N>: ошибка вызова lt: несравнимые типы: string и int"},
+      {"{{.N 1}}", "шаблон t, строка 1: при выполнении <.N 1>: .N не функция: ей нельзя передать аргументы"},
+      {"{{template \"none\"}}", "шаблон t, строка 1: шаблон \"none\" не определён"},
+      {"{{define \"loop\"}}{{template \"loop\" .}}{{end}}{{template \"loop\"}}",
+       "шаблон t, строка 1 (loop): слишком глубокая вложенность вызовов шаблонов (больше 200)"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(RenderText(c.text, data), std::string("ERROR: ") + c.want) << c.text;
+}
+
+TEST(TemplateErrors, OutputStopsWhereTheErrorStood) {
+  auto set = ParseTemplates({{"page", "<p>до</p>{{.A.B}}<p>после</p>"}});
+  ASSERT_TRUE(set);
+  std::string out;
+  auto status = RenderInto(out, *set, "page", Value(Record{{"A", Value(int64_t{1})}}));
+  EXPECT_FALSE(status);
+  EXPECT_EQ(out, "<p>до</p>");
+}
+
+TEST(TemplateErrors, ErrorInsideDefinedTemplateNamesIt) {
+  auto set = ParseTemplates({{"layout.html", "{{template \"content\" .}}"},
+                             {"form.html", "\n{{define \"content\"}}\n{{.X.Y}}{{end}}"}});
+  ASSERT_TRUE(set);
+  auto out = Render(*set, Value(Record{{"X", Value(true)}}));
+  ASSERT_FALSE(out);
+  EXPECT_EQ(out.error().message,
+            "шаблон form.html, строка 3 (content): при выполнении <.X.Y>: у значения типа bool нет поля Y");
+}
+
+}  // namespace
+}  // namespace vorn

@@ -1,0 +1,20 @@
+#pragma once
+// Small helpers for the template tests: render one template text and get the output or
+// the error message.
+#include <string>
+
+#include "templating/template.h"
+
+namespace vorn::test {
+
+// Output of rendering `text` (a template named "t") with `data`, or "ERROR: " + message.
+inline std::string RenderText(const std::string& text, const Value& data = Value(),
+                              const TemplateFunctions& functions = PageFunctions()) {
+  auto set = ParseTemplates({{"t", text}}, functions);
+  if (!set) return "ERROR: " + set.error().message;
+  auto out = Render(*set, data);
+  if (!out) return "ERROR: " + out.error().message;
+  return *out;
+}
+
+}  // namespace vorn::test
