@@ -9,11 +9,19 @@ namespace vorn::dsl {
 void RegisterRules(RuleTable& table) {
   auto& top = table.declarations;
   auto& member = table.members;
-  (void)member;
 
   top[tok::kZhurnalRaschetov] = ParseZhurnalRaschetov;
   top[tok::kPravilaRaschetov] = ParsePravilaRaschetov;
   top[tok::kObmen] = ParseObmen;
+  top[tok::kProcedura] = ParseProcedura;
+  top[tok::kOtchyot] = ParseOtchyot;
+  top[tok::kShablon] = ParseShablon;
+  top[tok::kRaspisanie] = ParseRaspisanie;
+  top[tok::kApi] = ParseApi;
+
+  member["ЛОГИКА"] = ParseLogika;
+  member["ДВИЖЕНИЕ"] = ParseDvizhenie;
+  member["КНОПКА"] = ParseKnopka;
 }
 
 }  // namespace vorn::dsl

@@ -1,0 +1,28 @@
+// ЦИКЛ [ПО] collection КАК item statements КОНЕЦ
+#include "dsl/rules/statements.h"
+
+namespace vorn::dsl {
+
+void ParseCiklPo(Parser& p, std::vector<LogicAction>& out, const ObjectMetadata* owner) {
+  LogicAction action;
+  action.Type = "ЦИКЛ";
+  p.NextToken();
+  if (p.CurToken().Type == tok::kIdent && p.CurUpper() == "ПО") p.NextToken();
+
+  StatementText collection(TextMode::kBare);
+  for (; !p.AtEnd() && !p.CurIs(tok::kKonec) && !p.CurUpperIs("КАК"); p.NextToken()) collection.Add(p.CurToken());
+  action.Target = collection.Text();
+  if (p.CurUpper() == "КАК") {
+    p.NextToken();
+    action.Formula = p.CurToken().Literal;
+    p.NextToken();
+  }
+
+  std::vector<LogicAction> body;
+  ParseStatementsUntil(p, body, owner, [](const Token& t) { return t.Type == tok::kKonec; });
+  if (p.CurToken().Type == tok::kKonec) p.NextToken();
+  action.Literal = NestedListJson(body);
+  out.push_back(std::move(action));
+}
+
+}  // namespace vorn::dsl

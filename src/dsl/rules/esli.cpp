@@ -1,0 +1,46 @@
+// ЕСЛИ condition ТО statements { ИНАЧЕЕСЛИ condition ТО statements } [ИНАЧЕ statements] КОНЕЦ
+#include "dsl/rules/statements.h"
+
+namespace vorn::dsl {
+namespace {
+
+bool endsBranch(const Token& t) {
+  return t.Type == tok::kKonec || t.Type == tok::kInache || t.Type == tok::kInacheesli;
+}
+
+// Reads from ЕСЛИ or ИНАЧЕЕСЛИ up to (not including) the closing КОНЕЦ. An ИНАЧЕЕСЛИ becomes
+// a nested ЕСЛИ in the else list, and that nested one takes the sections after it.
+LogicAction readBranches(Parser& p, const ObjectMetadata* owner) {
+  LogicAction action;
+  action.Type = "ЕСЛИ";
+  p.NextToken();
+  StatementText condition(TextMode::kSpaced);
+  for (; p.CurToken().Type != tok::kEOF && p.CurToken().Type != tok::kTo; p.NextToken()) condition.Add(p.CurToken());
+  action.Formula = condition.Text();
+  p.NextToken();
+
+  std::vector<LogicAction> then_list;
+  std::vector<LogicAction> else_list;
+  ParseStatementsUntil(p, then_list, owner, endsBranch);
+  while (p.CurToken().Type == tok::kInacheesli || p.CurToken().Type == tok::kInache) {
+    if (p.CurToken().Type == tok::kInacheesli) {
+      else_list.push_back(readBranches(p, owner));
+    } else {
+      p.NextToken();
+      ParseStatementsUntil(p, else_list, owner, endsBranch);
+    }
+  }
+  action.Literal = NestedListJson(then_list);
+  action.Target = NestedListJson(else_list);
+  return action;
+}
+
+}  // namespace
+
+void ParseEsli(Parser& p, std::vector<LogicAction>& out, const ObjectMetadata* owner) {
+  LogicAction action = readBranches(p, owner);
+  if (p.CurToken().Type == tok::kKonec) p.NextToken();
+  out.push_back(std::move(action));
+}
+
+}  // namespace vorn::dsl

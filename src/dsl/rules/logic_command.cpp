@@ -1,0 +1,71 @@
+// The statement dispatcher and the loops that read statement lists.
+#include <string>
+
+#include "dsl/rules/statements.h"
+#include "metadata/metadata_json.h"
+
+namespace vorn::dsl {
+namespace {
+
+void appendBare(Parser& p, std::vector<LogicAction>& out, const char* type) {
+  LogicAction action;
+  action.Type = type;
+  out.push_back(std::move(action));
+  p.NextToken();
+}
+
+}  // namespace
+
+void ParseLogicCommand(Parser& p, std::vector<LogicAction>& out, const ObjectMetadata* owner) {
+  const Token& cur = p.CurToken();
+  const std::string& word = p.CurUpper();
+  if (cur.Type == tok::kEsli || word == "ЕСЛИ") return ParseEsli(p, out, owner);
+  if (cur.Type == tok::kVychislit || word == "ВЫЧИСЛИТЬ" || word == "ЗАПОЛНИТЬ" || word == "ПРИСВОИТЬ")
+    return ParseVychislit(p, out);
+  if (cur.Type == tok::kVyvesti || word == "ВЫВЕСТИ") return ParseVyvesti(p, out, "ВЫВЕСТИ");
+  if (word == "ОШИБКА" || word == "ОТЛАДКА" || word == "ВОЗВРАТ") return ParseVyvesti(p, out, word);
+  if (word == "ПОПЫТКА") return ParsePopytka(p, out, owner);
+  if (word == "ВЫЗВАТЬ") return ParseVyzvat(p, out);
+  if (word == "ЦИКЛ") return ParseCiklPo(p, out, owner);
+  if (word == "ДВИЖЕНИЕ") return ParseDvizhenieCommand(p, out, owner);
+  if (word == "ОТВЕТИТЬ") return ParseOtvetit(p, out);
+  if (word == "ВХОДЯЩИЙ_JSON") return ParseVhodyaschiyJson(p, out);
+  if (word == "ПРЕРВАТЬ") return appendBare(p, out, "BREAK");
+  if (word == "ПРОДОЛЖИТЬ") return appendBare(p, out, "CONTINUE");
+  p.NextToken();
+}
+
+void ParseGuardedCommand(Parser& p, std::vector<LogicAction>& out, const ObjectMetadata* owner) {
+  const uint64_t before = p.Consumed();
+  ParseLogicCommand(p, out, owner);
+  if (p.Consumed() == before) p.NextToken();
+}
+
+void ParseStatementsUntil(Parser& p, std::vector<LogicAction>& out, const ObjectMetadata* owner,
+                          const TokenTest& stop) {
+  while (p.CurToken().Type != tok::kEOF && !stop(p.CurToken())) ParseGuardedCommand(p, out, owner);
+}
+
+std::string NestedListJson(const std::vector<LogicAction>& actions) {
+  return actions.empty() ? "null" : ActionsToJson(actions);
+}
+
+std::string TakeRestOfLine(Parser& p, int after_line, TextMode mode, const TokenTest& stop) {
+  StatementText text(mode);
+  const Token first = p.CurToken();
+  if (first.Type == tok::kEOF || StartLine(first) > after_line) return text.Text();
+  for (Token t = first; t.Type != tok::kEOF && t.Line == first.Line && !(stop && stop(t)); t = p.CurToken()) {
+    text.Add(t);
+    p.NextToken();
+  }
+  return text.Text();
+}
+
+std::string TakeWordOnLine(Parser& p, int after_line) {
+  const Token word = p.CurToken();
+  if (word.Type == tok::kEOF || word.Type == tok::kIllegal || StartLine(word) > after_line) return "";
+  p.NextToken();
+  return word.Literal;
+}
+
+}  // namespace vorn::dsl

@@ -1,0 +1,21 @@
+// ЛОГИКА { ПРИ ... КОНЕЦ } КОНЕЦ: the event handlers of a collection, document or form.
+#include "dsl/rules/nested_rules.h"
+#include "dsl/rules/rules.h"
+#include "dsl/rules/statements.h"
+
+namespace vorn::dsl {
+
+void ParseLogika(Parser& p, ObjectMetadata& object) {
+  p.NextToken();
+  if (p.CurToken().Type == tok::kIndent) p.NextToken();
+  while (p.CurToken().Type != tok::kEOF && p.CurUpper() != "КОНЕЦ") {
+    if (p.CurUpper() == "ПРИ") {
+      ParsePri(p, object);
+    } else {
+      p.NextToken();
+    }
+  }
+  if (p.CurUpper() == "КОНЕЦ") p.NextToken();
+}
+
+}  // namespace vorn::dsl

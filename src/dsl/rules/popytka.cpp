@@ -1,0 +1,36 @@
+// ПОПЫТКА statements [ИСКЛЮЧЕНИЕ [variable] statements] КОНЕЦ_ПОПЫТКИ
+// A plain КОНЕЦ does not end the block.
+#include "core/unicode.h"
+#include "dsl/rules/statements.h"
+
+namespace vorn::dsl {
+namespace {
+
+bool isWord(const Token& t, const char* word) { return ToUpper(t.Literal) == word; }
+
+}  // namespace
+
+void ParsePopytka(Parser& p, std::vector<LogicAction>& out, const ObjectMetadata* owner) {
+  LogicAction action;
+  action.Type = "ПОПЫТКА";
+  p.NextToken();
+
+  std::vector<LogicAction> protected_list;
+  ParseStatementsUntil(p, protected_list, owner,
+                       [](const Token& t) { return isWord(t, "ИСКЛЮЧЕНИЕ") || isWord(t, "КОНЕЦ_ПОПЫТКИ"); });
+  std::vector<LogicAction> handler_list;
+  if (isWord(p.CurToken(), "ИСКЛЮЧЕНИЕ")) {
+    p.NextToken();
+    if (p.CurToken().Type == tok::kIdent) {
+      action.Target = p.CurToken().Literal;
+      p.NextToken();
+    }
+    ParseStatementsUntil(p, handler_list, owner, [](const Token& t) { return isWord(t, "КОНЕЦ_ПОПЫТКИ"); });
+  }
+  if (isWord(p.CurToken(), "КОНЕЦ_ПОПЫТКИ")) p.NextToken();
+  action.Formula = NestedListJson(handler_list);
+  action.Literal = NestedListJson(protected_list);
+  out.push_back(std::move(action));
+}
+
+}  // namespace vorn::dsl

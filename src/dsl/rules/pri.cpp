@@ -1,0 +1,73 @@
+// ПРИ event [field] { statement } КОНЕЦ: one event handler, appended to the object's Rules.
+#include <set>
+#include <string>
+#include <unordered_map>
+
+#include "dsl/rules/nested_rules.h"
+#include "dsl/rules/rules.h"
+#include "dsl/rules/statements.h"
+
+namespace vorn::dsl {
+namespace {
+
+const std::unordered_map<std::string, std::string>& eventsByWord() {
+  static const std::unordered_map<std::string, std::string> events = {
+      {"ПРОВЕДЕНИИ", "ПРИ_ПРОВЕДЕНИИ"}, {"СОХРАНЕНИИ", "ПРИ_СОХРАНЕНИИ"}, {"ОТМЕНЕ", "ПРИ_ОТМЕНЕ"},
+      {"СОЗДАНИИ", "ON_CREATE"},        {"ОТКРЫТИИ", "ON_OPEN"},          {"ВВОДЕ", "ON_INPUT"},
+      {"ЗАКРЫТИИ", "ON_CLOSE"},         {"УДАЛЕНИИ", "ON_DELETE"},
+  };
+  return events;
+}
+
+// Words that start a statement of a handler body.
+bool startsHandlerStatement(const std::string& word) {
+  static const std::set<std::string> words = {
+      "ВЫЧИСЛИТЬ", "ВЫВЕСТИ", "ДВИЖЕНИЕ", "ЗАПОЛНИТЬ", "ПРИСВОИТЬ", "ЕСЛИ",       "ЦИКЛ",     "ПОПЫТКА",
+      "ВЫЗВАТЬ",   "ОШИБКА",  "ОТЛАДКА",  "ВОЗВРАТ",   "ПРЕРВАТЬ",  "ПРОДОЛЖИТЬ", "ОТВЕТИТЬ", "ВХОДЯЩИЙ_JSON",
+  };
+  return words.count(word) > 0;
+}
+
+bool isReadable(const Token& t) { return t.Type != tok::kIllegal && t.Type != tok::kEOF; }
+
+// ИЗМЕНЕНИИ field or ИЗМЕНЕНИИ part.column; without a following identifier the trigger stays
+// empty and nothing more is consumed.
+std::string readTrigger(Parser& p) {
+  if (p.CurToken().Type != tok::kIdent) return "";
+  std::string trigger = p.CurToken().Literal;
+  if (p.PeekToken().Type == tok::kDot) {
+    p.NextToken();
+    p.NextToken();
+    if (isReadable(p.CurToken())) trigger += "." + p.CurToken().Literal;
+  }
+  p.NextToken();
+  return trigger;
+}
+
+}  // namespace
+
+void ParsePri(Parser& p, ObjectMetadata& object) {
+  LogicRule rule;
+  p.NextToken();
+  const std::string word = p.CurUpper();
+  p.NextToken();
+  if (word == "ИЗМЕНЕНИИ") {
+    rule.Event = "ПРИ_ИЗМЕНЕНИИ";
+    rule.Trigger = readTrigger(p);
+  } else if (auto it = eventsByWord().find(word); it != eventsByWord().end()) {
+    rule.Event = it->second;
+  }
+
+  if (p.CurToken().Type == tok::kIndent) p.NextToken();
+  while (p.CurToken().Type != tok::kEOF && p.CurUpper() != "КОНЕЦ") {
+    if (startsHandlerStatement(p.CurUpper())) {
+      ParseGuardedCommand(p, rule.Actions, &object);
+    } else {
+      p.NextToken();
+    }
+  }
+  if (p.CurUpper() == "КОНЕЦ") p.NextToken();
+  object.Rules.push_back(std::move(rule));
+}
+
+}  // namespace vorn::dsl

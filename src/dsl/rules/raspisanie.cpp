@@ -1,0 +1,43 @@
+// РАСПИСАНИЕ name { КРОН text | ВЫЗВАТЬ ... } (КОНЕЦ | КОНЕЦ_РАСПИСАНИЯ): a "SCHEDULER" object
+// whose one rule (event "ON_CRON") holds the calls in order.
+#include "dsl/rules/rules.h"
+#include "dsl/rules/statements.h"
+
+namespace vorn::dsl {
+namespace {
+
+bool endsSchedule(const Parser& p) { return p.CurToken().Type == tok::kKonec || p.CurUpper() == "КОНЕЦ_РАСПИСАНИЯ"; }
+
+}  // namespace
+
+void ParseRaspisanie(Parser& p) {
+  if (!p.ExpectPeek(tok::kIdent)) {
+    p.NextToken();
+    return;
+  }
+  ObjectMetadata schedule;
+  schedule.Type = object_type::kScheduler;
+  schedule.Name = p.CurToken().Literal;
+  LogicRule rule;
+  rule.Event = "ON_CRON";
+  p.NextToken();
+  while (p.CurToken().Type != tok::kEOF && !endsSchedule(p)) {
+    if (p.CurToken().Type == tok::kVyzvat) {
+      ParseVyzvat(p, rule.Actions);
+    } else if (p.CurToken().Type == tok::kKron) {
+      p.NextToken();
+      if (p.CurToken().Type == tok::kString) {
+        schedule.CronExpression = p.CurToken().Literal;
+        p.NextToken();
+      }
+    } else {
+      p.NextToken();
+    }
+  }
+  if (endsSchedule(p)) p.NextToken();
+  schedule.Rules.push_back(std::move(rule));
+  (void)p.registry().Register(schedule);
+  LogParserOk("Успешно зарегистрировано расписание: " + schedule.Name);
+}
+
+}  // namespace vorn::dsl

@@ -1,0 +1,142 @@
+// Statements of configured logic, read inside a procedure body.
+#include <gtest/gtest.h>
+
+#include "unit/dsl/parse_helpers.h"
+#include "unit/dsl/rule_render.h"
+
+namespace vorn::dsl::test {
+namespace {
+
+struct StatementCase {
+  const char* body;      // lines of a procedure body
+  const char* expected;  // RenderStatements of the body
+};
+
+std::vector<LogicAction> ProcedureBody(const std::string& body, std::vector<std::string>* errors = nullptr) {
+  Registry registry;
+  Parsed parsed = ParseInto(registry, "ПРОЦЕДУРА П\n" + body + "\nКОНЕЦ\n");
+  if (errors) *errors = parsed.errors;
+  auto [procedure, found] = registry.Get("П");
+  EXPECT_TRUE(found);
+  EXPECT_EQ(procedure.Type, "PROCESS");
+  if (procedure.Rules.size() != 1) return {};
+  EXPECT_EQ(procedure.Rules[0].Event, "ON_EXECUTE");
+  return procedure.Rules[0].Actions;
+}
+
+const StatementCase kStatements[] = {
+    // ВЫЧИСЛИТЬ: target with one member, formula text with blanks except around "."
+    {"ВЫЧИСЛИТЬ data.Итог = data.А + data.Б", "ВЫЧИСЛИТЬ(data.Итог;data.А + data.Б;)"},
+    {"ВЫЧИСЛИТЬ Итог = СУММА(data.Товары, 'Сумма')", "ВЫЧИСЛИТЬ(Итог;СУММА ( data.Товары , Сумма );)"},
+    {"ЗАПОЛНИТЬ data.Склад = Константы.ОсновнойСклад", "ВЫЧИСЛИТЬ(data.Склад;Константы.ОсновнойСклад;)"},
+    {"присвоить Сумма = 1.5*2", "ВЫЧИСЛИТЬ(Сумма;1.5 * 2;)"},
+    {"ВЫЧИСЛИТЬ x = a +\n  b\nВЫВЕСТИ x", "ВЫЧИСЛИТЬ(x;a +;) ВЫВЕСТИ(;;x)"},
+    {"ВЫЧИСЛИТЬ x =\nВЫВЕСТИ x", "ВЫЧИСЛИТЬ(x;;) ВЫВЕСТИ(;;x)"},
+    // The joined text: strings in double quotes, no blanks.
+    {"ВЫВЕСТИ 'Итого: ' + Сумма", "ВЫВЕСТИ(;;\"Итого: \"+Сумма)"},
+    {"ОШИБКА 'Не указан период'", "ОШИБКА(;;\"Не указан период\")"},
+    {"ОТЛАДКА data.Товары", "ОТЛАДКА(;;data.Товары)"},
+    {"ВОЗВРАТ 2 * 21", "ВОЗВРАТ(;;2*21)"},
+    {"ВОЗВРАТ\nВЫВЕСТИ 1", "ВОЗВРАТ(;;) ВЫВЕСТИ(;;1)"},
+    // ЕСЛИ: spaced condition, then list in Literal, else list in Target.
+    {"ЕСЛИ a.b > 0 ТО\n ВЫВЕСТИ 1\nКОНЕЦ", "ЕСЛИ(null;a . b > 0;{ВЫВЕСТИ(;;1)})"},
+    {"ЕСЛИ Период == '' ТО\n ОШИБКА 'нет'\nКОНЕЦ", "ЕСЛИ(null;Период == \"\";{ОШИБКА(;;\"нет\")})"},
+    {"ЕСЛИ a ТО\nИНАЧЕ\n ВЫВЕСТИ 2\nКОНЕЦ", "ЕСЛИ({ВЫВЕСТИ(;;2)};a;null)"},
+    {"ЕСЛИ a ТО\n ВЫВЕСТИ 1\nИНАЧЕЕСЛИ b ТО\n ВЫВЕСТИ 2\nИНАЧЕ\n ВЫВЕСТИ 3\nКОНЕЦ\nВЫВЕСТИ 4",
+     "ЕСЛИ({ЕСЛИ({ВЫВЕСТИ(;;3)};b;{ВЫВЕСТИ(;;2)})};a;{ВЫВЕСТИ(;;1)}) ВЫВЕСТИ(;;4)"},
+    {"ЕСЛИ a ТО\n ЕСЛИ b ТО\n  ВЫВЕСТИ 1\n КОНЕЦ\n ВЫВЕСТИ 2\nКОНЕЦ",
+     "ЕСЛИ(null;a;{ЕСЛИ(null;b;{ВЫВЕСТИ(;;1)}) ВЫВЕСТИ(;;2)})"},
+    // ЦИКЛ: bare collection text, item name, body.
+    {"ЦИКЛ ПО data.Строки КАК Строка\n ВЫВЕСТИ Строка.Товар\n ПРЕРВАТЬ\n ПРОДОЛЖИТЬ\nКОНЕЦ",
+     "ЦИКЛ(data.Строки;Строка;{ВЫВЕСТИ(;;Строка.Товар) BREAK(;;) CONTINUE(;;)})"},
+    {"ЦИКЛ Строки КАК С\nКОНЕЦ", "ЦИКЛ(Строки;С;null)"},
+    // ПОПЫТКА: a plain КОНЕЦ inside does not end it.
+    {"ПОПЫТКА\n ОШИБКА 'Нет товара'\nИСКЛЮЧЕНИЕ Текст\n ВЫВЕСТИ Текст\nКОНЕЦ_ПОПЫТКИ",
+     "ПОПЫТКА(Текст;{ВЫВЕСТИ(;;Текст)};{ОШИБКА(;;\"Нет товара\")})"},
+    {"ПОПЫТКА\n ЕСЛИ a ТО\n  ВЫВЕСТИ 1\n КОНЕЦ\n КОНЕЦ\n ВЫВЕСТИ 2\nКОНЕЦ_ПОПЫТКИ",
+     "ПОПЫТКА(;null;{ЕСЛИ(null;a;{ВЫВЕСТИ(;;1)}) ВЫВЕСТИ(;;2)})"},
+    {"ПОПЫТКА\n ВЫВЕСТИ 1\nИСКЛЮЧЕНИЕ\n ВЫВЕСТИ 2\nКОНЕЦ_ПОПЫТКИ", "ПОПЫТКА(;{ВЫВЕСТИ(;;2)};{ВЫВЕСТИ(;;1)})"},
+    // ВЫЗВАТЬ: bare name and arguments.
+    {"ВЫЗВАТЬ Отчеты.Пересчитать(Период, 'полный')", "ВЫЗВАТЬ(Отчеты.Пересчитать;;Период,полный)"},
+    {"ВЫЗВАТЬ Процедура.Пересчет", "ВЫЗВАТЬ(Процедура.Пересчет;;)"},
+    {"ВЫЗВАТЬ ПересчитатьОстатки()", "ВЫЗВАТЬ(ПересчитатьОстатки;;)"},
+    // Endpoint statements.
+    {"ВХОДЯЩИЙ_JSON Тело", "ACTION_INCOMING_JSON(Тело;;)"},
+    {"ОТВЕТИТЬ 201 {\"id\": 5, \"ok\": true}", "ACTION_RESPOND(201;;{\"id\":5,\"ok\":true})"},
+    {"ОТВЕТИТЬ 200 'готово'", "ACTION_RESPOND(200;;\"готово\")"},
+    {"ОТВЕТИТЬ\nВЫВЕСТИ 1", "ACTION_RESPOND(;;) ВЫВЕСТИ(;;1)"},
+    // Variable words start a statement but store nothing; ПРЕРВАТЬ at procedure level is skipped.
+    {"ПЕРЕМ x = 1\nОЧИСТИТЬ x\nУДАЛИТЬ_ПЕРЕМ x\nПРЕРВАТЬ", ""},
+    {"Сумма ВЫВЕСТИ 1", "ВЫВЕСТИ(;;1)"},
+};
+
+TEST(StatementRules, ReadEachStatementKind) {
+  for (const StatementCase& c : kStatements) {
+    std::vector<std::string> errors;
+    EXPECT_EQ(RenderStatements(ProcedureBody(c.body, &errors)), c.expected) << c.body;
+    EXPECT_TRUE(errors.empty()) << c.body << ": " << (errors.empty() ? "" : errors[0]);
+  }
+}
+
+TEST(StatementRules, NestedListsAreStoredAsJsonText) {
+  auto actions = ProcedureBody("ЕСЛИ a ТО\n ВЫВЕСТИ 1\nКОНЕЦ");
+  ASSERT_EQ(actions.size(), 1u);
+  EXPECT_EQ(actions[0].Target, "null");
+  EXPECT_EQ(actions[0].Literal,
+            "[{\"Type\":\"ВЫВЕСТИ\",\"Target\":\"\",\"Formula\":\"\",\"Literal\":\"1\",\"Movement\":{\"journal_name\":"
+            "\"\",\"type\":\"\",\"debit_account\":\"\",\"credit_account\":\"\",\"table_part\":\"\",\"mappings\":null},"
+            "\"Actions\":null}]");
+}
+
+TEST(StatementRules, MissingAssignmentKeepsTheStatementAndRecordsOneError) {
+  std::vector<std::string> errors;
+  EXPECT_EQ(RenderStatements(ProcedureBody("ВЫЧИСЛИТЬ x 5", &errors)), "ВЫЧИСЛИТЬ(x;;)");
+  EXPECT_EQ(errors, std::vector<std::string>{"строка 2: ожидался токен 63, получен 6 (5)"});
+}
+
+TEST(StatementRules, BlocksWithoutTheirEndRunToTheEndOfInput) {
+  Registry registry;
+  ParseInto(registry, "ПРОЦЕДУРА П\nЕСЛИ a ТО\nВЫВЕСТИ 1\nКОНЕЦ\nПРОЦЕДУРА Б\nКОНЕЦ\n");
+  // The ЕСЛИ takes the first КОНЕЦ, the procedure the second: Б is never declared.
+  EXPECT_TRUE(registry.Get("П").second);
+  EXPECT_FALSE(registry.Get("Б").second);
+}
+
+TEST(ProcedureRule, RegistersAProcessWithItsBodyAndPrintsIt) {
+  Registry registry;
+  Parsed parsed = ParseInto(registry,
+                            "ПРОЦЕДУРА ЗакрытьМесяц(Период)\n"
+                            "ЕСЛИ Период == '' ТО\n"
+                            "    ОШИБКА 'Не указан период'\n"
+                            "КОНЕЦ\n"
+                            "ВЫЗВАТЬ ПересчитатьОстатки(Период)\n"
+                            "КОНЕЦ\n"
+                            "ПРОЦЕДУРА Пустая КОНЕЦ\n");
+  EXPECT_TRUE(parsed.errors.empty());
+  auto [procedure, found] = registry.Get("ЗакрытьМесяц");
+  ASSERT_TRUE(found);
+  ASSERT_EQ(procedure.Rules.size(), 1u);
+  EXPECT_EQ(RenderStatements(procedure.Rules[0].Actions),
+            "ЕСЛИ(null;Период == \"\";{ОШИБКА(;;\"Не указан период\")}) ВЫЗВАТЬ(ПересчитатьОстатки;;Период)");
+  EXPECT_TRUE(registry.Get("Пустая").second);
+  EXPECT_NE(parsed.out.find("PARSER OK\x1b[0m] Успешно зарегистрирована процедура: ЗакрытьМесяц\n"), std::string::npos);
+  EXPECT_EQ(Count(parsed.out, "Успешно зарегистрирована процедура"), 2);
+  EXPECT_EQ(Count(parsed.out, "PARSER WARN"), 0);
+}
+
+TEST(ProcedureRule, UnindentedFirstStatementAfterParametersIsKept) {
+  Registry registry;
+  ParseInto(registry, "ПРОЦЕДУРА П(а, б)\nВЫВЕСТИ а\nКОНЕЦ\n");
+  EXPECT_EQ(RenderStatements(registry.Get("П").first.Rules[0].Actions), "ВЫВЕСТИ(;;а)");
+}
+
+TEST(ProcedureRule, MissingNameRecordsOneErrorAndParsingGoesOn) {
+  Registry registry;
+  Parsed parsed = ParseInto(registry, "ПРОЦЕДУРА 'x'\nПРОЦЕДУРА Б\nКОНЕЦ\n");
+  EXPECT_EQ(parsed.errors, std::vector<std::string>{"строка 1: ожидался токен 4, получен 5 (x)"});
+  EXPECT_EQ(registry.GetAllByType("PROCESS").size(), 1u);
+  EXPECT_TRUE(registry.Get("Б").second);
+}
+
+}  // namespace
+}  // namespace vorn::dsl::test
