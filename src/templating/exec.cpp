@@ -90,8 +90,9 @@ class Executor {
       case Node::Kind::Text: WriteText(static_cast<const TextNode&>(node)); return Flow::Normal;
       case Node::Kind::Action: {
         const auto& action = static_cast<const ActionNode&>(node);
+        if (PrintReference(dot, *action.pipe)) return Flow::Normal;
         TemplateValue value = EvalPipeline(dot, *action.pipe, true);
-        if (action.pipe->decl.empty()) AppendEscaped(out_, context_, value);
+        if (action.pipe->decl.empty()) context_ = AppendEscaped(out_, context_, value.value, value.safe_html);
         return Flow::Normal;
       }
       case Node::Kind::If:
@@ -102,6 +103,34 @@ class Executor {
       case Node::Kind::Continue: return Flow::Continue;
     }
     return Flow::Normal;
+  }
+
+  // The common {{.X.Y}}, {{$v.X}} and {{.}}: printed straight from the data, without
+  // copying the value. False when the action is anything else (or would fail).
+  bool PrintReference(const TemplateValue& dot, const Pipeline& pipe) {
+    if (!pipe.decl.empty() || pipe.commands.size() != 1 || pipe.commands[0].args.size() != 1) return false;
+    const Arg& arg = pipe.commands[0].args[0];
+    const TemplateValue* base;
+    switch (arg.kind) {
+      case Arg::Kind::Dot:
+      case Arg::Kind::Field: base = &dot; break;
+      case Arg::Kind::Variable: base = &LookupVariable(arg.name); break;
+      default: return false;
+    }
+    if (arg.fields.empty()) {
+      context_ = AppendEscaped(out_, context_, base->value, base->safe_html);
+      return true;
+    }
+    const Value* value = &base->value;
+    for (const auto& name : arg.fields) {
+      if (value->IsRecord()) {
+        value = &Get(value->AsRecord(), name);
+      } else if (!value->IsNull()) {
+        return false;
+      }
+    }
+    context_ = AppendEscaped(out_, context_, *value, false);
+    return true;
   }
 
   void WriteText(const TextNode& node) {

@@ -1,20 +1,442 @@
 #include "templating/html_context.h"
 
+#include <algorithm>
+#include <array>
+#include <cctype>
+
+#include <fmt/format.h>
+
+#include "core/json.h"
+#include "core/unicode.h"
+
 namespace vorn::tmpl {
 
-HtmlContext AdvanceContext(HtmlContext before, std::string_view text) { return before; }
+namespace {
 
-void AppendHtmlEscaped(std::string& out, std::string_view text) {
+constexpr std::string_view kFilterFailsafe = "ZgotmplZ";
+constexpr std::string_view kSpaces = " \t\n\f\r";
+
+bool IsSpaceByte(char c) { return kSpaces.find(c) != std::string_view::npos; }
+
+size_t SkipSpaces(std::string_view s, size_t i) {
+  while (i < s.size() && IsSpaceByte(s[i])) ++i;
+  return i;
+}
+
+bool IsAsciiAlnum(char c) { return std::isalnum(static_cast<unsigned char>(c)) != 0; }
+
+std::string AsciiLower(std::string_view s) {
+  std::string out(s);
+  for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return out;
+}
+
+bool StartsWithFold(std::string_view s, size_t at, std::string_view prefix) {
+  if (s.size() - at < prefix.size()) return false;
+  for (size_t i = 0; i < prefix.size(); ++i)
+    if (std::tolower(static_cast<unsigned char>(s[at + i])) != prefix[i]) return false;
+  return true;
+}
+
+// ---- contexts -------------------------------------------------------------------------
+
+bool InAttributeValue(HtmlState s) {
+  return s == HtmlState::Attr || s == HtmlState::Url || (s >= HtmlState::Js && s <= HtmlState::CssLineCmt);
+}
+
+HtmlState ElementContent(HtmlElement e) {
+  switch (e) {
+    case HtmlElement::Script: return HtmlState::Js;
+    case HtmlElement::Style: return HtmlState::Css;
+    case HtmlElement::Textarea:
+    case HtmlElement::Title: return HtmlState::RcData;
+    default: return HtmlState::Text;
+  }
+}
+
+HtmlState AttrValueStart(AttrKind kind) {
+  switch (kind) {
+    case AttrKind::Script: return HtmlState::Js;
+    case AttrKind::Style: return HtmlState::Css;
+    case AttrKind::Url: return HtmlState::Url;
+    default: return HtmlState::Attr;
+  }
+}
+
+std::string_view ElementEndTag(HtmlElement e) {
+  switch (e) {
+    case HtmlElement::Script: return "</script";
+    case HtmlElement::Style: return "</style";
+    case HtmlElement::Textarea: return "</textarea";
+    case HtmlElement::Title: return "</title";
+    default: return "";
+  }
+}
+
+AttrKind AttributeKind(std::string name) {
+  name = AsciiLower(name);
+  if (name.starts_with("data-")) {
+    name = name.substr(5);
+  } else if (auto colon = name.find(':'); colon != std::string::npos) {
+    if (name.substr(0, colon) == "xmlns") return AttrKind::Url;
+    name = name.substr(colon + 1);
+  }
+  static constexpr std::array<std::string_view, 17> kUrlAttributes = {
+      "action", "archive", "background", "cite", "classid", "codebase", "data", "formaction", "href",
+      "icon", "longdesc", "manifest", "poster", "profile", "src", "usemap", "srcset"};
+  if (std::find(kUrlAttributes.begin(), kUrlAttributes.end(), name) != kUrlAttributes.end()) return AttrKind::Url;
+  if (name == "style") return AttrKind::Style;
+  if (name.starts_with("on")) return AttrKind::Script;
+  if (name.find("src") != std::string::npos || name.find("uri") != std::string::npos ||
+      name.find("url") != std::string::npos)
+    return AttrKind::Url;
+  return AttrKind::None;
+}
+
+HtmlElement ElementNamed(std::string_view name) {
+  std::string lower = AsciiLower(name);
+  if (lower == "script") return HtmlElement::Script;
+  if (lower == "style") return HtmlElement::Style;
+  if (lower == "textarea") return HtmlElement::Textarea;
+  if (lower == "title") return HtmlElement::Title;
+  return HtmlElement::None;
+}
+
+// Whether a "/" after `code` starts a regular expression (else it divides).
+JsCtx NextJsCtx(std::string_view code, JsCtx preceding) {
+  while (!code.empty() && IsSpaceByte(code.back())) code.remove_suffix(1);
+  if (code.empty()) return preceding;
+  char c = code.back();
+  size_t n = code.size();
+  switch (c) {
+    case '+':
+    case '-': {
+      size_t start = n - 1;
+      while (start > 0 && code[start - 1] == c) --start;
+      return ((n - start) & 1) ? JsCtx::Regexp : JsCtx::DivOp;
+    }
+    case '.':
+      return (n != 1 && code[n - 2] >= '0' && code[n - 2] <= '9') ? JsCtx::DivOp : JsCtx::Regexp;
+    case ',': case '<': case '>': case '=': case '*': case '%': case '&': case '|': case '^': case '?':
+    case '!': case '~': case '(': case '[': case ':': case ';': case '{': case '}':
+      return JsCtx::Regexp;
+    default: break;
+  }
+  size_t start = n;
+  while (start > 0 && (IsAsciiAlnum(code[start - 1]) || code[start - 1] == '_' || code[start - 1] == '$')) --start;
+  std::string_view word = code.substr(start);
+  static constexpr std::array<std::string_view, 14> kRegexpPreceders = {
+      "break", "case", "continue", "delete", "do", "else", "finally", "in",
+      "instanceof", "return", "throw", "try", "typeof", "void"};
+  if (!word.empty() && std::find(kRegexpPreceders.begin(), kRegexpPreceders.end(), word) != kRegexpPreceders.end())
+    return JsCtx::Regexp;
+  return JsCtx::DivOp;
+}
+
+bool EndsWithCssUrl(std::string_view s) {
+  while (!s.empty() && IsSpaceByte(s.back())) s.remove_suffix(1);
+  if (s.size() < 3 || !StartsWithFold(s, s.size() - 3, "url")) return false;
+  return s.size() == 3 || !(IsAsciiAlnum(s[s.size() - 4]) || s[s.size() - 4] == '-' || s[s.size() - 4] == '_');
+}
+
+// One step of the context machine over s[i..]: returns the new context and position.
+std::pair<HtmlContext, size_t> Step(HtmlContext c, std::string_view s, size_t i) {
+  switch (c.state) {
+    case HtmlState::Text: {
+      while (true) {
+        size_t lt = s.find('<', i);
+        if (lt == std::string_view::npos || lt + 1 >= s.size()) return {c, s.size()};
+        if (s.substr(lt, 4) == "<!--") return {HtmlContext{HtmlState::HtmlComment}, lt + 4};
+        size_t j = lt + 1;
+        bool end_tag = false;
+        if (s[j] == '/') {
+          end_tag = true;
+          ++j;
+        }
+        size_t name_end = j;
+        if (name_end < s.size() && std::isalpha(static_cast<unsigned char>(s[name_end]))) {
+          while (name_end < s.size() && (IsAsciiAlnum(s[name_end]) || s[name_end] == '-' || s[name_end] == ':'))
+            ++name_end;
+          HtmlContext tag;
+          tag.state = HtmlState::Tag;
+          tag.element = end_tag ? HtmlElement::None : ElementNamed(s.substr(j, name_end - j));
+          return {tag, name_end};
+        }
+        i = lt + 1;
+      }
+    }
+    case HtmlState::HtmlComment: {
+      size_t end = s.find("-->", i);
+      if (end == std::string_view::npos) return {c, s.size()};
+      return {HtmlContext{}, end + 3};
+    }
+    case HtmlState::Tag: {
+      i = SkipSpaces(s, i);
+      if (i >= s.size()) return {c, s.size()};
+      if (s[i] == '>') {
+        HtmlContext content;
+        content.state = ElementContent(c.element);
+        content.element = content.state == HtmlState::Text ? HtmlElement::None : c.element;
+        return {content, i + 1};
+      }
+      size_t j = i;
+      while (j < s.size() && !IsSpaceByte(s[j]) && s[j] != '=' && s[j] != '>') ++j;
+      if (j == i) ++j;  // a stray character: skip it
+      c.attr = AttributeKind(std::string(s.substr(i, j - i)));
+      c.state = j >= s.size() ? HtmlState::AttrName : HtmlState::AfterName;
+      return {c, j};
+    }
+    case HtmlState::AttrName: {
+      size_t j = i;
+      while (j < s.size() && !IsSpaceByte(s[j]) && s[j] != '=' && s[j] != '>') ++j;
+      if (j >= s.size()) return {c, s.size()};
+      c.state = HtmlState::AfterName;
+      return {c, j};
+    }
+    case HtmlState::AfterName: {
+      i = SkipSpaces(s, i);
+      if (i >= s.size()) return {c, s.size()};
+      if (s[i] == '=') {
+        c.state = HtmlState::BeforeValue;
+        return {c, i + 1};
+      }
+      c.state = HtmlState::Tag;
+      c.attr = AttrKind::None;
+      return {c, i};
+    }
+    case HtmlState::BeforeValue: {
+      i = SkipSpaces(s, i);
+      if (i >= s.size()) return {c, s.size()};
+      c.delim = AttrDelim::Space;
+      if (s[i] == '"') c.delim = AttrDelim::Double, ++i;
+      else if (s[i] == '\'') c.delim = AttrDelim::Single, ++i;
+      c.state = AttrValueStart(c.attr);
+      c.url_part = UrlPart::None;
+      c.js_ctx = JsCtx::Regexp;
+      return {c, i};
+    }
+    case HtmlState::RcData:
+    case HtmlState::Attr:
+      return {c, s.size()};
+    case HtmlState::Url:
+    case HtmlState::CssUrl:
+    case HtmlState::CssDqUrl:
+    case HtmlState::CssSqUrl: {
+      size_t end = s.size();
+      if (c.state != HtmlState::Url) {
+        char close = c.state == HtmlState::CssUrl ? ')' : c.state == HtmlState::CssDqUrl ? '"' : '\'';
+        end = std::min(s.find(close, i), s.size());
+      }
+      std::string_view part = s.substr(i, end - i);
+      if (part.find_first_of("#?") != std::string_view::npos) {
+        c.url_part = UrlPart::QueryOrFrag;
+      } else if (SkipSpaces(part, 0) != part.size() && c.url_part == UrlPart::None) {
+        c.url_part = UrlPart::PreQuery;
+      }
+      if (end < s.size()) {
+        c.state = HtmlState::Css;
+        c.url_part = UrlPart::None;
+        return {c, end + 1};
+      }
+      return {c, s.size()};
+    }
+    case HtmlState::Js: {
+      size_t j = s.find_first_of("\"'`/", i);
+      if (j == std::string_view::npos) {
+        c.js_ctx = NextJsCtx(s.substr(i), c.js_ctx);
+        return {c, s.size()};
+      }
+      c.js_ctx = NextJsCtx(s.substr(i, j - i), c.js_ctx);
+      switch (s[j]) {
+        case '"': c.state = HtmlState::JsDqStr; break;
+        case '\'': c.state = HtmlState::JsSqStr; break;
+        case '`': c.state = HtmlState::JsTmplLit; break;
+        default:
+          if (j + 1 < s.size() && s[j + 1] == '/') {
+            c.state = HtmlState::JsLineCmt;
+            return {c, j + 2};
+          }
+          if (j + 1 < s.size() && s[j + 1] == '*') {
+            c.state = HtmlState::JsBlockCmt;
+            return {c, j + 2};
+          }
+          if (c.js_ctx == JsCtx::Regexp) {
+            c.state = HtmlState::JsRegexp;
+          } else {
+            c.js_ctx = JsCtx::Regexp;
+          }
+          return {c, j + 1};
+      }
+      c.js_ctx = JsCtx::Regexp;
+      return {c, j + 1};
+    }
+    case HtmlState::JsDqStr:
+    case HtmlState::JsSqStr:
+    case HtmlState::JsTmplLit:
+    case HtmlState::JsRegexp: {
+      char close = c.state == HtmlState::JsDqStr ? '"' : c.state == HtmlState::JsSqStr ? '\'' : c.state == HtmlState::JsTmplLit ? '`' : '/';
+      bool in_class = false;  // inside [...] of a regular expression
+      for (size_t j = i; j < s.size(); ++j) {
+        char ch = s[j];
+        if (ch == '\\') {
+          ++j;
+        } else if (c.state == HtmlState::JsRegexp && ch == '[') {
+          in_class = true;
+        } else if (in_class && ch == ']') {
+          in_class = false;
+        } else if (ch == close && !in_class) {
+          c.state = HtmlState::Js;
+          c.js_ctx = JsCtx::DivOp;
+          return {c, j + 1};
+        }
+      }
+      return {c, s.size()};
+    }
+    case HtmlState::JsLineCmt:
+    case HtmlState::CssLineCmt: {
+      size_t end = s.find('\n', i);
+      if (end == std::string_view::npos) return {c, s.size()};
+      c.state = c.state == HtmlState::JsLineCmt ? HtmlState::Js : HtmlState::Css;
+      return {c, end + 1};
+    }
+    case HtmlState::JsBlockCmt:
+    case HtmlState::CssBlockCmt: {
+      size_t end = s.find("*/", i);
+      if (end == std::string_view::npos) return {c, s.size()};
+      c.state = c.state == HtmlState::JsBlockCmt ? HtmlState::Js : HtmlState::Css;
+      return {c, end + 2};
+    }
+    case HtmlState::Css: {
+      for (size_t j = i; j < s.size(); ++j) {
+        switch (s[j]) {
+          case '(':
+            if (EndsWithCssUrl(s.substr(i, j - i))) {
+              size_t k = SkipSpaces(s, j + 1);
+              c.url_part = UrlPart::None;
+              if (k < s.size() && s[k] == '"') {
+                c.state = HtmlState::CssDqUrl;
+                return {c, k + 1};
+              }
+              if (k < s.size() && s[k] == '\'') {
+                c.state = HtmlState::CssSqUrl;
+                return {c, k + 1};
+              }
+              c.state = HtmlState::CssUrl;
+              return {c, k};
+            }
+            break;
+          case '/':
+            if (j + 1 < s.size() && (s[j + 1] == '/' || s[j + 1] == '*')) {
+              c.state = s[j + 1] == '/' ? HtmlState::CssLineCmt : HtmlState::CssBlockCmt;
+              return {c, j + 2};
+            }
+            break;
+          case '"': c.state = HtmlState::CssDqStr; return {c, j + 1};
+          case '\'': c.state = HtmlState::CssSqStr; return {c, j + 1};
+          default: break;
+        }
+      }
+      return {c, s.size()};
+    }
+    case HtmlState::CssDqStr:
+    case HtmlState::CssSqStr: {
+      char close = c.state == HtmlState::CssDqStr ? '"' : '\'';
+      for (size_t j = i; j < s.size(); ++j) {
+        if (s[j] == '\\') {
+          ++j;
+        } else if (s[j] == close) {
+          c.state = HtmlState::Css;
+          return {c, j + 1};
+        }
+      }
+      return {c, s.size()};
+    }
+  }
+  return {c, s.size()};
+}
+
+// The common character references, so that script and style inside attribute values are
+// read as the browser reads them.
+std::string DecodeEntities(std::string_view s) {
+  if (s.find('&') == std::string_view::npos) return std::string(s);
+  static constexpr std::pair<std::string_view, char> kNamed[] = {
+      {"&quot;", '"'}, {"&apos;", '\''}, {"&amp;", '&'}, {"&lt;", '<'}, {"&gt;", '>'}};
+  std::string out;
+  for (size_t i = 0; i < s.size();) {
+    if (s[i] == '&') {
+      bool done = false;
+      for (auto [name, ch] : kNamed) {
+        if (s.substr(i, name.size()) == name) {
+          out += ch;
+          i += name.size();
+          done = true;
+          break;
+        }
+      }
+      if (done) continue;
+      if (s.substr(i, 2) == "&#") {
+        size_t semi = s.find(';', i);
+        if (semi != std::string_view::npos && semi - i <= 10) {
+          std::string_view num = s.substr(i + 2, semi - i - 2);
+          int base = 10;
+          if (!num.empty() && (num[0] == 'x' || num[0] == 'X')) base = 16, num.remove_prefix(1);
+          char32_t cp = 0;
+          bool ok = !num.empty();
+          for (char d : num) {
+            int v = std::isdigit(static_cast<unsigned char>(d)) ? d - '0'
+                    : (base == 16 && std::isxdigit(static_cast<unsigned char>(d))) ? std::tolower(d) - 'a' + 10
+                                                                                   : -1;
+            if (v < 0 || cp > 0x10FFFF) {
+              ok = false;
+              break;
+            }
+            cp = cp * base + v;
+          }
+          if (ok) {
+            AppendUtf8(out, cp);
+            i = semi + 1;
+            continue;
+          }
+        }
+      }
+    }
+    out += s[i++];
+  }
+  return out;
+}
+
+// Runs the machine over a piece of text that contains no end of the current attribute
+// value or special element.
+HtmlContext StepThrough(HtmlContext c, std::string_view s) {
+  size_t i = 0;
+  while (i < s.size()) {
+    auto [next, pos] = Step(c, s, i);
+    c = next;
+    i = pos;
+  }
+  return c;
+}
+
+// ---- escapers --------------------------------------------------------------------------
+
+void AppendHtml(std::string& out, std::string_view text, bool keep_amp, bool unquoted) {
   size_t start = 0;
   for (size_t i = 0; i < text.size(); ++i) {
-    const char* rep;
+    std::string_view rep;
     switch (text[i]) {
-      case '&': rep = "&amp;"; break;
+      case '&': if (keep_amp) continue; rep = "&amp;"; break;
       case '<': rep = "&lt;"; break;
       case '>': rep = "&gt;"; break;
       case '"': rep = "&#34;"; break;
       case '\'': rep = "&#39;"; break;
       case '\0': rep = "\xEF\xBF\xBD"; break;
+      case ' ': if (!unquoted) continue; rep = "&#32;"; break;
+      case '\t': if (!unquoted) continue; rep = "&#9;"; break;
+      case '\n': if (!unquoted) continue; rep = "&#10;"; break;
+      case '\f': if (!unquoted) continue; rep = "&#12;"; break;
+      case '\r': if (!unquoted) continue; rep = "&#13;"; break;
+      case '=': if (!unquoted) continue; rep = "&#61;"; break;
+      case '`': if (!unquoted) continue; rep = "&#96;"; break;
       default: continue;
     }
     out.append(text, start, i - start);
@@ -24,17 +446,253 @@ void AppendHtmlEscaped(std::string& out, std::string_view text) {
   out.append(text, start);
 }
 
-void AppendEscaped(std::string& out, HtmlContext context, const TemplateValue& value) {
-  if (value.value.IsNull()) return;
-  if (value.safe_html && value.value.IsText()) {
-    out += value.value.AsText();
-    return;
+// Percent-encodes what may not stand in a URL; with `normalize`, reserved characters and
+// existing %XX escapes are kept.
+void AppendUrlEscaped(std::string& out, std::string_view s, bool normalize) {
+  static constexpr char kHex[] = "0123456789abcdef";
+  for (size_t i = 0; i < s.size(); ++i) {
+    unsigned char c = s[i];
+    bool keep = std::isalnum(c) || c == '-' || c == '.' || c == '_' || c == '~';
+    if (!keep && normalize) {
+      keep = std::string_view("!#$&*+,/:;=?@[]").find(static_cast<char>(c)) != std::string_view::npos ||
+             (c == '%' && i + 2 < s.size() && std::isxdigit(static_cast<unsigned char>(s[i + 1])) &&
+              std::isxdigit(static_cast<unsigned char>(s[i + 2])));
+    }
+    if (keep) {
+      out += static_cast<char>(c);
+    } else {
+      out += '%';
+      out += kHex[c >> 4];
+      out += kHex[c & 15];
+    }
   }
-  if (value.value.IsText()) {
-    AppendHtmlEscaped(out, value.value.AsText());
+}
+
+// A URL with a scheme other than http, https or mailto is replaced.
+bool SafeUrlScheme(std::string_view url) {
+  size_t colon = url.find(':');
+  if (colon == std::string_view::npos) return true;
+  if (url.substr(0, colon).find('/') != std::string_view::npos) return true;
+  std::string scheme = AsciiLower(url.substr(0, colon));
+  return scheme == "http" || scheme == "https" || scheme == "mailto";
+}
+
+void AppendUnicodeEscape(std::string& out, unsigned cp) {
+  static constexpr char kHex[] = "0123456789abcdef";
+  out += "\\u";
+  for (int shift = 12; shift >= 0; shift -= 4) out += kHex[(cp >> shift) & 15];
+}
+
+// Escapes text for the inside of a string, template or regular expression literal.
+std::string JsStringEscape(std::string_view s, HtmlState state) {
+  std::string out;
+  out.reserve(s.size());
+  for (size_t i = 0; i < s.size(); ++i) {
+    unsigned char c = s[i];
+    if (c >= 0x80) {
+      // U+2028 and U+2029 end lines in older script engines.
+      if (c == 0xE2 && i + 2 < s.size() && static_cast<unsigned char>(s[i + 1]) == 0x80 &&
+          (static_cast<unsigned char>(s[i + 2]) == 0xA8 || static_cast<unsigned char>(s[i + 2]) == 0xA9)) {
+        AppendUnicodeEscape(out, static_cast<unsigned char>(s[i + 2]) == 0xA8 ? 0x2028 : 0x2029);
+        i += 2;
+      } else {
+        out += static_cast<char>(c);
+      }
+      continue;
+    }
+    switch (c) {
+      case '\\': out += "\\\\"; continue;
+      case '\t': out += "\\t"; continue;
+      case '\n': out += "\\n"; continue;
+      case '\r': out += "\\r"; continue;
+      case '\f': out += "\\f"; continue;
+      case '/': out += "\\/"; continue;
+      case '"': case '\'': case '`': case '&': case '+': case '<': case '>': case '=':
+        AppendUnicodeEscape(out, c);
+        continue;
+      default: break;
+    }
+    if (c < 0x20 || (state == HtmlState::JsTmplLit && (c == '$' || c == '{' || c == '}'))) {
+      AppendUnicodeEscape(out, c);
+      continue;
+    }
+    if (state == HtmlState::JsRegexp && std::string_view("$()*-.?[]^{|}").find(static_cast<char>(c)) != std::string_view::npos)
+      out += '\\';
+    out += static_cast<char>(c);
+  }
+  if (state == HtmlState::JsRegexp && out.empty()) out = "(?:)";
+  return out;
+}
+
+// A value in script code: its JSON form, set off by blanks when it would otherwise merge
+// with a neighbouring word or number.
+std::string JsValue(const Value& v) {
+  std::string json = ToJson(v);
+  auto word_char = [](char ch) {
+    return std::isalnum(static_cast<unsigned char>(ch)) || ch == '_' || ch == '$' || static_cast<unsigned char>(ch) >= 0x80;
+  };
+  if (!json.empty() && (word_char(json.front()) || word_char(json.back()))) return " " + json + " ";
+  return json;
+}
+
+std::string CssValueFilter(std::string_view s) {
+  std::string id;
+  for (size_t i = 0; i < s.size(); ++i) {
+    char c = s[i];
+    switch (c) {
+      case '\0': case '"': case '\'': case '(': case ')': case '/': case ';': case '@': case '[': case '\\':
+      case ']': case '`': case '{': case '}': case '<': case '>':
+        return std::string(kFilterFailsafe);
+      case '-':
+        if (i != 0 && s[i - 1] == '-') return std::string(kFilterFailsafe);
+        [[fallthrough]];
+      default:
+        if (IsAsciiAlnum(c) || c == '-' || c == '_') id += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    }
+  }
+  if (id.find("expression") != std::string::npos || id.find("mozbinding") != std::string::npos)
+    return std::string(kFilterFailsafe);
+  return std::string(s);
+}
+
+std::string CssStringEscape(std::string_view s) {
+  std::string out;
+  for (size_t i = 0; i < s.size(); ++i) {
+    char c = s[i];
+    if (std::string_view("\t\n\f\r\"&'()+/:;<>\\{}", 19).find(c) != std::string_view::npos || c == '\0') {
+      out += fmt::format("\\{:x}", static_cast<unsigned char>(c));
+      if (i + 1 < s.size() && (std::isxdigit(static_cast<unsigned char>(s[i + 1])) || IsSpaceByte(s[i + 1])))
+        out += ' ';
+    } else {
+      out += c;
+    }
+  }
+  return out;
+}
+
+bool AttributeNameAllowed(std::string_view name) {
+  if (name.empty() || AttributeKind(std::string(name)) != AttrKind::None) return false;
+  return std::all_of(name.begin(), name.end(), [](char c) { return IsAsciiAlnum(c); });
+}
+
+// Before a value is written where an attribute (or its value) starts, the context settles.
+HtmlContext Nudge(HtmlContext c) {
+  switch (c.state) {
+    case HtmlState::Tag:
+    case HtmlState::AfterName:
+      c.state = HtmlState::AttrName;
+      c.attr = AttrKind::None;
+      break;
+    case HtmlState::BeforeValue:
+      c.state = AttrValueStart(c.attr);
+      c.delim = AttrDelim::Space;
+      c.url_part = UrlPart::None;
+      c.js_ctx = JsCtx::Regexp;
+      break;
+    default: break;
+  }
+  return c;
+}
+
+}  // namespace
+
+HtmlContext AdvanceContext(HtmlContext c, std::string_view text) {
+  size_t i = 0;
+  while (i < text.size()) {
+    if (c.delim != AttrDelim::None && InAttributeValue(c.state)) {
+      // Inside an attribute value: the part up to its end is read after decoding references.
+      size_t end = c.delim == AttrDelim::Double   ? text.find('"', i)
+                   : c.delim == AttrDelim::Single ? text.find('\'', i)
+                                                  : text.find_first_of(" \t\n\f\r>", i);
+      std::string_view value = text.substr(i, end == std::string_view::npos ? std::string_view::npos : end - i);
+      if (c.state != HtmlState::Attr) c = StepThrough(c, DecodeEntities(value));
+      if (end == std::string_view::npos) return c;
+      // A closing quote belongs to the value; white space or ">" after an unquoted one is the tag's.
+      i = c.delim == AttrDelim::Space ? end : end + 1;
+      HtmlContext tag;
+      tag.state = HtmlState::Tag;
+      tag.element = c.element;
+      c = tag;
+      continue;
+    }
+    if (c.element != HtmlElement::None && c.state != HtmlState::Tag && c.state != HtmlState::AttrName &&
+        c.state != HtmlState::AfterName && c.state != HtmlState::BeforeValue) {
+      // Script, style, textarea and title end only at their closing tag.
+      std::string_view end_tag = ElementEndTag(c.element);
+      size_t end = i;
+      while ((end = text.find("</", end)) != std::string_view::npos && !StartsWithFold(text, end, end_tag)) end += 2;
+      c = StepThrough(c, text.substr(i, end == std::string_view::npos ? std::string_view::npos : end - i));
+      if (end == std::string_view::npos) return c;
+      c = HtmlContext{};
+      i = end;
+      continue;
+    }
+    auto [next, pos] = Step(c, text, i);
+    c = next;
+    i = pos;
+  }
+  return c;
+}
+
+HtmlContext AppendEscaped(std::string& out, HtmlContext context, const Value& v, bool safe_html) {
+  HtmlContext c = Nudge(context);
+  std::string converted;
+  if (!v.IsText() && !v.IsNull()) converted = ToText(v);
+  std::string_view text = v.IsText() ? std::string_view(v.AsText()) : std::string_view(converted);
+  std::string escaped;
+  switch (c.state) {
+    case HtmlState::Text:
+      if (safe_html) {
+        out += text;
+      } else {
+        AppendHtml(out, text, false, false);
+      }
+      return c;
+    case HtmlState::RcData:
+      AppendHtml(out, text, safe_html, false);
+      return c;
+    case HtmlState::AttrName:
+      if (!v.IsNull()) out += AttributeNameAllowed(text) ? AsciiLower(text) : std::string(kFilterFailsafe);
+      return c;
+    case HtmlState::Attr:
+      AppendHtml(out, text, safe_html, c.delim == AttrDelim::Space);
+      return c;
+    case HtmlState::Url:
+    case HtmlState::CssUrl:
+    case HtmlState::CssDqUrl:
+    case HtmlState::CssSqUrl:
+      if (c.url_part == UrlPart::None && !SafeUrlScheme(text)) {
+        escaped = "#" + std::string(kFilterFailsafe);
+      } else {
+        AppendUrlEscaped(escaped, text, c.url_part != UrlPart::QueryOrFrag);
+      }
+      break;
+    case HtmlState::Js:
+      escaped = JsValue(v);
+      c.js_ctx = JsCtx::DivOp;
+      break;
+    case HtmlState::JsDqStr:
+    case HtmlState::JsSqStr:
+    case HtmlState::JsTmplLit:
+    case HtmlState::JsRegexp:
+      escaped = JsStringEscape(text, c.state);
+      break;
+    case HtmlState::Css:
+      escaped = CssValueFilter(text);
+      break;
+    case HtmlState::CssDqStr:
+    case HtmlState::CssSqStr:
+      escaped = CssStringEscape(text);
+      break;
+    default:  // comments
+      return c;
+  }
+  if (c.delim == AttrDelim::None) {
+    out += escaped;
   } else {
-    AppendHtmlEscaped(out, ToText(value.value));
+    AppendHtml(out, escaped, false, c.delim == AttrDelim::Space);
   }
+  return c;
 }
 
 }  // namespace vorn::tmpl

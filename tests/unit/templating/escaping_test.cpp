@@ -34,5 +34,75 @@ TEST(TemplateEscaping, SafeHtmlIsInsertedAsIs) {
             "<div>&lt;table&gt;&lt;tr&gt;&lt;td&gt;1&lt;/td&gt;&lt;/tr&gt;&lt;/table&gt;</div>");
 }
 
+TEST(TemplateEscaping, DependsOnThePlaceInThePage) {
+  Value data(Record{
+      {"V", Value("a'b\"c<d>&")},
+      {"Spaced", Value("a b=c")},
+      {"Js", Value("javascript:alert(1)")},
+      {"Http", Value("https://пример.рф/a b?q=1")},
+      {"Name", Value("Товары")},
+      {"Amp", Value("a&b=c")},
+      {"Break", Value("x'); alert(1); ('")},
+      {"N", Value(int64_t{12})},
+      {"Expr", Value("expression(alert(1))")},
+      {"Semi", Value("red;background:blue")},
+      {"Color", Value("#065f46")},
+      {"Html", Value("<b>&amp;</b>")},
+      {"List", Value(ValueList{Value(int64_t{1}), Value("два")})},
+  });
+  struct Case {
+    const char* text;
+    const char* want;
+  } cases[] = {
+      // unquoted attribute values also escape blanks and "="
+      {"<input value={{.Spaced}}>", "<input value=a&#32;b&#61;c>"},
+      // URLs: dangerous schemes are replaced, the rest percent-encoded as needed
+      {"<a href=\"{{.Js}}\">", "<a href=\"#ZgotmplZ\">"},
+      {"<a href='{{.Http}}'>", "<a href='https://%d0%bf%d1%80%d0%b8%d0%bc%d0%b5%d1%80.%d1%80%d1%84/a%20b?q=1'>"},
+      {"<a href=\"/list/{{.Name}}\">", "<a href=\"/list/%d0%a2%d0%be%d0%b2%d0%b0%d1%80%d1%8b\">"},
+      {"<a href=\"/form/x?base={{.Amp}}&amp;id={{.N}}\">", "<a href=\"/form/x?base=a%26b%3dc&amp;id=12\">"},
+      {"<img src=\"{{.Js}}\" data-url=\"{{.Js}}\" data-title=\"{{.Js}}\">",
+       "<img src=\"#ZgotmplZ\" data-url=\"#ZgotmplZ\" data-title=\"javascript:alert(1)\">"},
+      // scripts: values become literals, strings are escaped inside string literals
+      {"<script>var v = {{.V}}; var n={{.N}}; var l = {{.List}}; var m = {{.Missing}};</script>",
+       "<script>var v = \"a'b\\\"c\\u003cd\\u003e\\u0026\"; var n= 12 ; var l = [1,\"два\"]; var m =  null ;</script>"},
+      {"<script>var s = \"{{.V}}\", t = '{{.Break}}';</script>",
+       "<script>var s = \"a\\u0027b\\u0022c\\u003cd\\u003e\\u0026\", t = 'x\\u0027); alert(1); (\\u0027';</script>"},
+      {"<button onclick=\"executeAction('{{.Break}}', 'POST')\">",
+       "<button onclick=\"executeAction('x\\u0027); alert(1); (\\u0027', 'POST')\">"},
+      {"<script>var r = /'/; var d = 4 / 2; var s = '{{.V}}';</script>",
+       "<script>var r = /'/; var d = 4 / 2; var s = 'a\\u0027b\\u0022c\\u003cd\\u003e\\u0026';</script>"},
+      {"<script>var t = `${a} {{.Amp}}`;</script>", "<script>var t = `${a} a\\u0026b\\u003dc`;</script>"},
+      {"<script>var a = 1;</script><p>{{.V}}</p>", "<script>var a = 1;</script><p>a&#39;b&#34;c&lt;d&gt;&amp;</p>"},
+      // styles: only plain values pass
+      {"<div style=\"left: {{.N}}px; color: {{.Color}}\">", "<div style=\"left: 12px; color: #065f46\">"},
+      {"<div style=\"width: {{.Expr}}\"></div><p style='{{.Semi}}'>",
+       "<div style=\"width: ZgotmplZ\"></div><p style='ZgotmplZ'>"},
+      {"<div style=\"background: url({{.Js}})\">", "<div style=\"background: url(#ZgotmplZ)\">"},
+      {"<style>p { font-family: \"{{.V}}\" }</style>",
+       "<style>p { font-family: \"a\\27 b\\22 c\\3c d\\3e\\26\" }</style>"},
+      // comments print nothing
+      {"<!-- {{.V}} --><script>// {{.V}}\n/* {{.V}} */</script>", "<!--  --><script>// \n/*  */</script>"},
+      // where an attribute name stands only a plain name is accepted
+      {"<input {{.Name}}><input {{\"checked\"}}><input {{\"onclick\"}}>", "<input ZgotmplZ><input checked><input ZgotmplZ>"},
+      // trusted HTML stays unescaped only in text
+      {"<p title=\"{{safe .Html}}\">{{safe .Html}}</p>", "<p title=\"&lt;b&gt;&amp;&lt;/b&gt;\"><b>&amp;</b></p>"},
+      {"<div>{{safe \"<script>\"}}{{.V}}</div>", "<div><script>a&#39;b&#34;c&lt;d&gt;&amp;</div>"},
+      {"<textarea>{{.Html}}</textarea><title>{{.V}}</title>",
+       "<textarea>&lt;b&gt;&amp;amp;&lt;/b&gt;</textarea><title>a&#39;b&#34;c&lt;d&gt;&amp;</title>"},
+      {"<div data-logic=\"{{.Break}}\">", "<div data-logic=\"x&#39;); alert(1); (&#39;\">"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(RenderText(c.text, data), c.want) << c.text;
+}
+
+TEST(TemplateEscaping, ContextFollowsIntoCalledTemplates) {
+  auto set = ParseTemplates({{"page", "<a href=\"{{template \"url\" .}}\">{{template \"url\" .}}</a>"},
+                             {"parts", "{{define \"url\"}}{{.}}{{end}}"}});
+  ASSERT_TRUE(set);
+  auto out = Render(*set, Value("javascript:x"));
+  ASSERT_TRUE(out) << out.error().message;
+  EXPECT_EQ(*out, "<a href=\"#ZgotmplZ\">javascript:x</a>");
+}
+
 }  // namespace
 }  // namespace vorn
