@@ -14,6 +14,16 @@ inline FieldMetadata Field(std::string name, std::string type, std::string ref_t
   return field;
 }
 
+inline UIElement Element(std::string id, std::string type, std::string label,
+                         std::vector<UIElement> children = {}) {
+  UIElement element;
+  element.ID = std::move(id);
+  element.Type = std::move(type);
+  element.Label = std::move(label);
+  element.Elements = std::move(children);
+  return element;
+}
+
 inline LogicAction Calc(std::string target, std::string formula) {
   LogicAction action;
   action.Type = "ВЫЧИСЛИТЬ";

@@ -11,16 +11,8 @@ namespace vorn {
 namespace {
 
 using test::Calc;
+using test::Element;
 using test::Field;
-
-UIElement Element(std::string id, std::string type, std::string label, std::vector<UIElement> children = {}) {
-  UIElement element;
-  element.ID = std::move(id);
-  element.Type = std::move(type);
-  element.Label = std::move(label);
-  element.Elements = std::move(children);
-  return element;
-}
 
 UIElement ButtonElement(std::string action, std::string label) {
   UIElement element = Element("btn_" + action, "BUTTON", std::move(label));
