@@ -1,13 +1,20 @@
 #include "ui/html_escape.h"
 
-#include "templating/html_context.h"
-
 namespace vorn {
 
 std::string EscapeHTML(std::string_view text) {
   std::string out;
   out.reserve(text.size());
-  tmpl::AppendHtmlEscaped(out, text);
+  for (char c : text) {
+    switch (c) {
+      case '&': out += "&amp;"; break;
+      case '\'': out += "&#39;"; break;
+      case '<': out += "&lt;"; break;
+      case '>': out += "&gt;"; break;
+      case '"': out += "&#34;"; break;
+      default: out += c;
+    }
+  }
   return out;
 }
 

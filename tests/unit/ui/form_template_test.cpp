@@ -1,4 +1,6 @@
 // The form template ("form.html") drawing descriptors made by the form builder.
+#include <cctype>
+
 #include <gtest/gtest.h>
 
 #include "core/embedded.h"
@@ -43,6 +45,20 @@ std::string Squeeze(const std::string& html) {
     out += space ? ' ' : c;
   }
   if (!out.empty() && out.back() == ' ') out.pop_back();
+  return out;
+}
+
+// `html` with percent-escapes decoded, to compare addresses whatever their encoding.
+std::string DecodePercents(const std::string& html) {
+  std::string out;
+  for (size_t i = 0; i < html.size(); ++i) {
+    if (html[i] == '%' && i + 2 < html.size() && std::isxdigit(html[i + 1]) && std::isxdigit(html[i + 2])) {
+      out += static_cast<char>(std::stoi(html.substr(i + 1, 2), nullptr, 16));
+      i += 2;
+    } else {
+      out += html[i];
+    }
+  }
   return out;
 }
 
@@ -129,8 +145,8 @@ TEST(FormTemplate, ToolbarHiddenFieldAndLogic) {
   descriptor.LogicJS = "// Логика для объекта \"X\" <b>";
   descriptor.Data = Value(Record{{"id", Value(int64_t{7})}});
   ValueList targets{Value("РасходнаяНакладная")};
-  const std::string html = Squeeze(RenderContent(
-      descriptor, {{"AllDocuments", Value(targets)}, {"HasPrintTemplate", Value(true)}}));
+  const std::string html = DecodePercents(Squeeze(RenderContent(
+      descriptor, {{"AllDocuments", Value(targets)}, {"HasPrintTemplate", Value(true)}})));
   EXPECT_NE(html.find("<i class=\"bi bi-plus-lg\"></i> На основании</button>"), std::string::npos) << html;
   EXPECT_NE(html.find("href=\"/form/РасходнаяНакладная?base=СчетНаОплату&amp;base_id=7\">РасходнаяНакладная</a>"),
             std::string::npos)
