@@ -1,7 +1,6 @@
 // The generated calculation scripts run against a minimal DOM under node: what the user
 // sees after typing.
 #include <cstdio>
-#include <filesystem>
 
 #include <gtest/gtest.h>
 
@@ -12,6 +11,7 @@
 #include "ui/table_renderer.h"
 #include "ui/transpiler.h"
 #include "unit/ui/fixtures.h"
+#include "unit/ui/mini_dom.h"
 
 namespace vorn {
 namespace {
@@ -23,9 +23,8 @@ using test::OnChange;
 // Runs `scenario` after the mini DOM; gives what it prints, or "SKIP" without node.
 std::string RunScenario(const std::string& scenario) {
   if (std::system("node --version >/dev/null 2>&1") != 0) return "SKIP";
-  const auto dom = std::filesystem::path(__FILE__).parent_path() / "mini_dom.js";
   test::TempDir dir;
-  test::WriteFile(dir / "scenario.js", test::ReadFile(dom) + "\n" + scenario);
+  test::WriteFile(dir / "scenario.js", std::string(test::kMiniDom) + "\n" + scenario);
   const std::string command = "node '" + (dir / "scenario.js").string() + "' 2>&1";
   std::string out;
   if (FILE* pipe = popen(command.c_str(), "r")) {

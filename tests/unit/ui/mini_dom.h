@@ -1,7 +1,12 @@
-// A minimal DOM for running generated form scripts under node in tests: elements with
-// attributes, values, listeners with bubbling, closest(), and the selectors the scripts
-// use ('#id', 'tag', '.class', '[attr="v"]', combinations like 'input.class[attr="v"]',
-// and descendant selectors 'a b').
+#pragma once
+// A minimal DOM, as JavaScript source, for running generated form scripts under node in
+// tests: elements with attributes, values, listeners with bubbling, closest(), and the
+// selectors the scripts use ('#id', 'tag', '.class', '[attr="v"]', combinations like
+// 'input.class[attr="v"]', and descendant selectors 'a b').
+
+namespace vorn::test {
+
+inline constexpr const char* kMiniDom = R"JS(
 class Event {
   constructor(type, options) {
     this.type = type;
@@ -81,3 +86,6 @@ globalThis.MutationObserver = class {
   observe() {}
 };
 globalThis.Event = Event;
+)JS";
+
+}  // namespace vorn::test
