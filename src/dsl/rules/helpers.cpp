@@ -3,6 +3,19 @@
 
 namespace vorn::dsl {
 
+bool NameAfterKeyword(Parser& p) {
+  p.NextToken();
+  if (p.CurIs(tok::kIdent)) return true;
+  p.CurError(tok::kIdent);
+  return false;
+}
+
+bool ExpectName(Parser& p) {
+  if (p.ExpectPeek(tok::kIdent)) return true;
+  p.NextToken();
+  return false;
+}
+
 std::string parseName(Parser& p) {
   std::string name = p.CurToken().Literal;
   p.NextToken();
@@ -46,8 +59,16 @@ std::string FieldElementType(const FieldMetadata& field) {
   return "INPUT";
 }
 
+std::string TrimChars(const std::string& text, char c) {
+  size_t begin = text.find_first_not_of(c);
+  if (begin == std::string::npos) return {};
+  return text.substr(begin, text.find_last_not_of(c) - begin + 1);
+}
+
 bool AtBlockEnd(const Parser& p) { return p.CurIs(tok::kKonec) || p.AtEnd(); }
 bool AtWordEnd(const Parser& p) { return p.CurUpperIs("КОНЕЦ") || p.AtEnd(); }
+
+bool AtNameRefused(const Parser& p) { return p.CurIs(tok::kIllegal) || p.AtEnd(); }
 
 void SkipIndent(Parser& p) {
   if (p.CurIs(tok::kIndent)) p.NextToken();

@@ -10,6 +10,17 @@ void RegisterRules(RuleTable& table) {
   auto& top = table.declarations;
   auto& member = table.members;
 
+  top[tok::kNastroyki] = ParseNastroyki;
+  top[tok::kKonstanty] = ParseKonstanty;
+  top[tok::kPodsistema] = ParsePodsistema;
+  top[tok::kKollekciya] = ParseKolleksiya;
+  top[tok::kDokument] = ParseDokument;
+  top[tok::kZhurnal] = ParseZhurnal;
+  top[tok::kShemaDannyh] = ParseShemaDannyh;
+  top[tok::kPlanSchetov] = ParsePlanSchetov;
+  top[tok::kMenyu] = ParseMenu;
+  top[tok::kRol] = ParseRol;
+  top[tok::kPolzovatel] = ParsePolzovatel;
   top[tok::kZhurnalRaschetov] = ParseZhurnalRaschetov;
   top[tok::kPravilaRaschetov] = ParsePravilaRaschetov;
   top[tok::kObmen] = ParseObmen;

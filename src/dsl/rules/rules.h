@@ -48,15 +48,29 @@ void ParseTablichnayaChast(Parser& p, ObjectMetadata& owner);
 void ParseAutonumer(Parser& p, ObjectMetadata& owner);
 
 // --- Shared pieces (rules/helpers.cpp) ---
+// Object names that must be identifiers. NameAfterKeyword: advances past the keyword; if
+// the token is not an IDENT, records the error for it and returns false (the keyword is
+// consumed, the wrong token stays current). ExpectName: tests the lookahead with
+// ExpectPeek; on failure consumes the keyword and returns false. On success both leave
+// the name current.
+bool NameAfterKeyword(Parser& p);
+bool ExpectName(Parser& p);
 // Takes the current Literal as a name, whatever its kind, and advances.
 std::string parseName(Parser& p);
 // Reads a type word at the current token into field.Type and field.RefTo (see helpers.cpp).
 void parseDataType(Parser& p, FieldMetadata& field);
+// The rest of a field or column after its keyword: name (any token), type word,
+// ОБЯЗАТЕЛЬНОЕ, ЗНАЧЕНИЕ_ПО_УМОЛЧАНИЮ value.
+void parseFieldBody(Parser& p, FieldMetadata& field);
 // The form element type of a field or table column ("TEXTAREA", "DATE", "SELECT", ...).
 std::string FieldElementType(const FieldMetadata& field);
+// `text` without leading and trailing `c` characters.
+std::string TrimChars(const std::string& text, char c);
 // Block ends: "КОНЕЦ" by kind, or by upper-cased Literal; both also at the end of input.
 bool AtBlockEnd(const Parser& p);
 bool AtWordEnd(const Parser& p);
+// Whether the current token cannot be taken as a name (ILLEGAL or the end of input).
+bool AtNameRefused(const Parser& p);
 // Skips one INDENT if it is current.
 void SkipIndent(Parser& p);
 // Prints a stamped "PARSER OK" line.
