@@ -8,6 +8,7 @@
 #include "core/log.h"
 #include "core/uptime.h"
 #include "platform/status_window.h"
+#include "web/server.h"
 
 int main() {
   using namespace vorn;
@@ -21,6 +22,8 @@ int main() {
   SetProcessEngine(&engine);
   app::LoadConfiguration(engine, ".");
 
+  static web::Router routes;
+  web::RegisterRoutes(routes);
   const std::string url = fmt::format("http://localhost:{}", app::kPort);
   std::time_t now = std::time(nullptr);
   std::tm tm{};
@@ -28,5 +31,6 @@ int main() {
   char clock[16];
   std::strftime(clock, sizeof clock, "%H:%M:%S", &tm);
   PrintLine(fmt::format("[{}] Сервер запущен на {}", clock, url));
+  web::StartServer(routes, app::kPort);
   RunStatusWindow(url);
 }

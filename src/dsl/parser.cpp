@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include "core/log.h"
+#include "core/unicode.h"
 #include "dsl/rule_table.h"
 
 namespace vorn::dsl {
@@ -21,7 +22,7 @@ void Parser::NextToken() {
 
 const std::string& Parser::CurUpper() const {
   if (!curUpperValid_) {
-    UpperCase(curToken_.Literal, curUpper_);
+    curUpper_ = ToUpper(curToken_.Literal);
     curUpperValid_ = true;
   }
   return curUpper_;

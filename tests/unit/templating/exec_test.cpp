@@ -30,7 +30,14 @@ Value Data() {
   });
 }
 
-void RunCases(std::initializer_list<test::RenderCase> cases) { test::ExpectRenders(cases, Data()); }
+struct Case {
+  const char* text;
+  const char* want;
+};
+
+void RunCases(std::initializer_list<Case> cases) {
+  for (const auto& c : cases) EXPECT_EQ(RenderText(c.text, Data()), c.want) << c.text;
+}
 
 TEST(TemplateExec, InterpolationAndFields) {
   RunCases({

@@ -1,0 +1,241 @@
+#include "web/access.h"
+
+#include <cctype>
+#include <cerrno>
+#include <cstring>
+#include <fstream>
+#include <optional>
+#include <sstream>
+#include <string_view>
+
+#include "core/log.h"
+#include "core/unicode.h"
+#include "metadata/registry.h"
+#include "storage/storage.h"
+
+namespace vorn::web {
+namespace {
+
+constexpr std::string_view kUserMarker = "ТЕКУЩИЙПОЛЬЗОВАТЕЛЬ()";
+constexpr std::string_view kOrganisationMarker = "ТЕКУЩАЯ_ОРГАНИЗАЦИЯ()";
+
+void Debug(const std::string& message) { LogPlain("RLS DEBUG", message); }
+
+bool IsAsciiSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; }
+bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+
+// Identifier characters: ASCII letters, digits, "_" and every byte of a non-ASCII letter.
+bool IsWordByte(char c) {
+  auto u = static_cast<unsigned char>(c);
+  return u >= 0x80 || std::isalnum(u) || c == '_';
+}
+
+// Whether `word` stands at `at` as a whole word.
+bool WordAt(std::string_view text, size_t at, std::string_view word) {
+  if (text.compare(at, word.size(), word) != 0) return false;
+  if (at > 0 && IsWordByte(text[at - 1])) return false;
+  size_t end = at + word.size();
+  return end >= text.size() || !IsWordByte(text[end]);
+}
+
+// The start of the last whole word `word` before `at`, or npos.
+size_t LastWordBefore(std::string_view text, std::string_view word, size_t at) {
+  size_t p = text.substr(0, at).rfind(word);
+  while (p != std::string_view::npos && !WordAt(text, p, word)) p = p == 0 ? std::string_view::npos : text.substr(0, p).rfind(word);
+  return p;
+}
+
+// Inside "ПОЛЬЗОВАТЕЛЬ" ... "КОНЕЦ_ПОЛЬЗОВАТЕЛЯ", where "РОЛЬ <name>" names a user's role.
+bool InsideUserBlock(std::string_view text, size_t at) {
+  size_t open = LastWordBefore(text, "ПОЛЬЗОВАТЕЛЬ", at);
+  if (open == std::string_view::npos) return false;
+  size_t close = LastWordBefore(text, "КОНЕЦ_ПОЛЬЗОВАТЕЛЯ", at);
+  return close == std::string_view::npos || close < open;
+}
+
+// The body of the role's block: from right after the declaration "РОЛЬ", white space and
+// the name, up to the next "КОНЕЦ_РОЛИ". The role lines of user declarations and words
+// that merely contain "РОЛЬ" (ПАРОЛЬ) are not declarations.
+std::optional<std::string_view> RoleBlock(std::string_view text, const std::string& role) {
+  constexpr std::string_view kRole = "РОЛЬ";
+  constexpr std::string_view kEnd = "КОНЕЦ_РОЛИ";
+  for (size_t at = text.find(kRole); at != std::string_view::npos; at = text.find(kRole, at + 1)) {
+    if (!WordAt(text, at, kRole) || InsideUserBlock(text, at)) continue;
+    size_t p = at + kRole.size();
+    while (p < text.size() && IsAsciiSpace(text[p])) ++p;
+    if (!WordAt(text, p, role)) continue;
+    size_t body = p + role.size();
+    size_t end = text.find(kEnd, body);
+    if (end == std::string_view::npos) return std::nullopt;  // no later block can end either
+    return text.substr(body, end - body);
+  }
+  return std::nullopt;
+}
+
+// The condition of the first line "ОГРАНИЧЕНИЕ_ДОСТУПА <object> ГДЕ <condition>" of a body.
+std::optional<std::string> RestrictionCondition(std::string_view body, const std::string& object) {
+  constexpr std::string_view kKeyword = "ОГРАНИЧЕНИЕ_ДОСТУПА";
+  constexpr std::string_view kWhere = "ГДЕ";
+  size_t start = 0;
+  while (start <= body.size()) {
+    size_t end = body.find('\n', start);
+    std::string_view line = body.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start);
+    start = end == std::string_view::npos ? body.size() + 1 : end + 1;
+
+    size_t p = 0;
+    while (p < line.size() && IsBlank(line[p])) ++p;
+    if (line.compare(p, kKeyword.size(), kKeyword) != 0) continue;
+    p += kKeyword.size();
+    size_t blanks = p;
+    while (p < line.size() && IsBlank(line[p])) ++p;
+    if (p == blanks || line.compare(p, object.size(), object) != 0) continue;
+    p += object.size();
+    blanks = p;
+    while (p < line.size() && IsBlank(line[p])) ++p;
+    if (p == blanks || line.compare(p, kWhere.size(), kWhere) != 0) continue;
+    p += kWhere.size();
+    // At least one blank, then at least one more character.
+    if (p + 1 >= line.size() || !IsBlank(line[p])) continue;
+    return TrimSpace(line.substr(p));
+  }
+  return std::nullopt;
+}
+
+// Replaces "= marker" and "=marker" by `clause`; a blank is kept before the clause when
+// the equals sign was written right after the column name.
+std::string ReplaceMarker(std::string condition, std::string_view marker, const std::string& clause) {
+  std::string out;
+  size_t at = 0;
+  while (true) {
+    size_t eq = condition.find('=', at);
+    if (eq == std::string::npos) break;
+    size_t m = eq + 1;
+    if (m < condition.size() && condition[m] == ' ') ++m;
+    if (condition.compare(m, marker.size(), marker) != 0) {
+      out.append(condition, at, eq + 1 - at);
+      at = eq + 1;
+      continue;
+    }
+    out.append(condition, at, eq - at);
+    if (!out.empty() && !IsAsciiSpace(out.back())) out += ' ';
+    out += clause;
+    at = m + marker.size();
+  }
+  out.append(condition, at, std::string::npos);
+  return out;
+}
+
+// The first value of the first row of a look-up on "Сотрудники" by name.
+std::optional<Value> EmployeeColumn(const std::string& column, const std::string& name) {
+  std::string sql = "SELECT " + storage::QuoteIdentifier(column) + " FROM " +
+                    storage::QuoteIdentifier(storage::ResolveTableName("Сотрудники")) + " WHERE " +
+                    storage::QuoteIdentifier("Наименование") + " = ? LIMIT 1";
+  auto rows = storage::Query(sql, {Value(name)});
+  if (!rows || rows->empty()) return std::nullopt;
+  return Get(rows->front(), column);
+}
+
+std::string EmployeeName(const UserMetadata& user) {
+  std::string name = user.FullName.empty() ? user.Login : user.FullName;
+  size_t b = name.find_first_not_of("\"' ");
+  if (b == std::string::npos) return "";
+  size_t e = name.find_last_not_of("\"' ");
+  return name.substr(b, e - b + 1);
+}
+
+}  // namespace
+
+std::string SqlText(const std::string& text) {
+  std::string out = "'";
+  for (char c : text) {
+    if (c == '\'') out += '\'';
+    out += c;
+  }
+  return out + "'";
+}
+
+bool HasAccess(const std::string& login, const std::string& object, const std::string& right) {
+  auto [user, found] = GlobalRegistry().GetUser(login);
+  if (!found) return false;
+  if (user.Role == kAdministratorRole) return true;
+  auto role = GlobalRegistry().GetRole(user.Role);
+  if (!role) return false;
+  auto rights = role->Access.find(object);
+  if (rights == role->Access.end()) return false;
+  std::string wanted = ToUpper(right);
+  for (const auto& held : rights->second)
+    if (held == "ПОЛНЫЙ" || held == wanted) return true;
+  return false;
+}
+
+std::string getRLSFilter(const std::string& login, const std::string& object) {
+  Debug("Запрос фильтра для пользователя '" + login + "', объект '" + object + "'");
+  auto [user, found] = GlobalRegistry().GetUser(login);
+  if (!found || user.Role == kAdministratorRole) {
+    Debug("Пользователь '" + login + "' - Администратор или не найден. RLS отключен.");
+    return "";
+  }
+
+  std::ifstream in(kConfigPath, std::ios::binary);
+  if (!in) {
+    Debug(std::string("Ошибка чтения DSL: open ") + kConfigPath + ": " + std::strerror(errno));
+    return "";
+  }
+  std::ostringstream buffer;
+  buffer << in.rdbuf();
+  const std::string text = buffer.str();
+
+  auto block = RoleBlock(text, user.Role);
+  if (!block) {
+    Debug("Роль '" + user.Role + "' не найдена в DSL или пуста.");
+    return "";
+  }
+  auto found_condition = RestrictionCondition(*block, object);
+  if (!found_condition) {
+    Debug("Для объекта '" + object + "' в роли '" + user.Role + "' нет ОГРАНИЧЕНИЕ_ДОСТУПА.");
+    return "";
+  }
+  std::string condition = *found_condition;
+  Debug("Найдено базовое условие: " + condition);
+
+  if (condition.find(kUserMarker) != std::string::npos) {
+    std::string name = EmployeeName(user);
+    Debug("Резолв ТЕКУЩИЙПОЛЬЗОВАТЕЛЬ(). Ищем сотрудника с именем: '" + name + "'");
+    std::string employee_id;
+    if (auto id = EmployeeColumn("id", name)) {
+      employee_id = ToText(*id);
+      Debug("Сотрудник найден! ID в базе: " + employee_id);
+    } else {
+      Debug("ВНИМАНИЕ: Сотрудник '" + name + "' не найден в БД! Используем логин '" + login + "' как ID.");
+      employee_id = login;
+    }
+    std::string clause = "IN (" + SqlText(employee_id) + ", " + SqlText(name) + ", " + SqlText(login) + ")";
+    condition = ReplaceMarker(condition, kUserMarker, clause);
+  }
+
+  if (condition.find(kOrganisationMarker) != std::string::npos) {
+    std::string name = EmployeeName(user);
+    Debug("Резолв ТЕКУЩАЯ_ОРГАНИЗАЦИЯ(). Ищем организацию для сотрудника: '" + name + "'");
+    std::string organisation_id = "0";
+    auto org = EmployeeColumn("Организация", name);
+    // The database hands NULL back as empty text.
+    if (org && !org->IsNull() && ToText(*org) != "") {
+      organisation_id = ToText(*org);
+      Debug("Организация найдена! ID: " + organisation_id);
+    } else {
+      Debug("ВНИМАНИЕ: Организация для сотрудника '" + name + "' не найдена!");
+    }
+    std::string organisation_name;
+    if (auto record = storage::GetByID("Организации", Value(organisation_id))) {
+      const Value& title = Get(*record, "Наименование");
+      if (!title.IsNull()) organisation_name = ToText(title);
+    }
+    std::string clause = "IN (" + SqlText(organisation_id) + ", " + SqlText(organisation_name) + ")";
+    condition = ReplaceMarker(condition, kOrganisationMarker, clause);
+  }
+
+  Debug("Итоговое условие RLS: " + condition);
+  return condition;
+}
+
+}  // namespace vorn::web

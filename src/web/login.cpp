@@ -1,0 +1,93 @@
+// Signing in and out.
+#include <openssl/crypto.h>
+#include <openssl/sha.h>
+
+#include "core/log.h"
+#include "metadata/registry.h"
+#include "templating/page_templates.h"
+#include "web/cookies.h"
+#include "web/pages.h"
+#include "web/sessions.h"
+
+namespace vorn::web {
+namespace {
+
+constexpr const char* kWrongCredentials = "Неверный логин или пароль";
+
+void Auth(const std::string& message) { LogPlain("AUTH", message); }
+
+// The form field from the body of a form post (url-encoded or multipart), else from the
+// query.
+std::string FormValue(const httplib::Request& request, const std::string& key) {
+  if (request.get_header_value("Content-Type").starts_with("application/x-www-form-urlencoded")) {
+    httplib::Params body;
+    httplib::detail::parse_query_text(request.body, body);
+    auto it = body.find(key);
+    if (it != body.end()) return it->second;
+  }
+  auto part = request.files.find(key);
+  if (part != request.files.end() && part->second.filename.empty()) return part->second.content;
+  return request.get_param_value(key);
+}
+
+}  // namespace
+
+bool SamePassword(const std::string& given, const std::string& configured) {
+  // Comparing digests keeps the time independent of the lengths as well.
+  unsigned char a[SHA256_DIGEST_LENGTH], b[SHA256_DIGEST_LENGTH];
+  SHA256(reinterpret_cast<const unsigned char*>(given.data()), given.size(), a);
+  SHA256(reinterpret_cast<const unsigned char*>(configured.data()), configured.size(), b);
+  return CRYPTO_memcmp(a, b, sizeof a) == 0;
+}
+
+void handleLogin(const WebRequest& request, httplib::Response& response) {
+  auto set = GetTemplate("login.html");
+  if (!set) return WriteText(response, 500, "Ошибка загрузки шаблона /login");
+  auto render = [&](const Value& data) {
+    std::string html;
+    (void)RenderInto(html, *set, set->Name(), data);
+    response.status = 200;
+    response.set_content(html, "text/html; charset=utf-8");
+  };
+
+  const std::string& method = request.http.method;
+  if (method == "GET" || method == "HEAD") return render(Value());
+  if (method != "POST") {
+    response.status = 200;
+    return;
+  }
+
+  std::string login = FormValue(request.http, "login");
+  std::string password = FormValue(request.http, "password");
+  Auth("Попытка входа: логин='" + login + "'");
+  auto [user, found] = GlobalRegistry().GetUser(login);
+  if (!found) {
+    SamePassword(password, password);  // the same work as for a known login
+    Auth("Ошибка: Пользователь '" + login + "' НЕ НАЙДЕН в реестре (проверьте DSL!)");
+    return render(Value(Record{{"Error", kWrongCredentials}}));
+  }
+  if (!SamePassword(password, user.Password)) {
+    Auth("Ошибка: Неверный пароль для '" + login + "'");
+    return render(Value(Record{{"Error", kWrongCredentials}}));
+  }
+  Auth("Успех: Пароль для '" + login + "' совпал!");
+  auto id = Sessions().CreateSession(login);
+  if (!id) {
+    Auth("Ошибка создания сессии: " + id.error().message);
+    return render(Value(Record{{"Error", id.error().message}}));
+  }
+  Auth("Сессия для '" + login + "' успешно создана. Установка куки и редирект на /desktop");
+  SetSessionCookie(response, *id);
+  response.set_redirect("/desktop", 303);
+}
+
+void handleExit(const WebRequest& request, httplib::Response& response) {
+  std::string id = ReadCookie(request.http, kSessionCookie);
+  if (!id.empty()) {
+    Sessions().RemoveSession(id);
+    ClearSessionCookie(response, true);
+  }
+  response.set_redirect("/login", 303);
+}
+
+}  // namespace vorn::web

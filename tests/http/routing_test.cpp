@@ -1,0 +1,81 @@
+#include <gtest/gtest.h>
+
+#include "http/web_fixture.h"
+#include "metadata/registry.h"
+
+namespace vorn::test {
+namespace {
+
+class Routing : public WebTest {
+ protected:
+  void SetUp() override {
+    WebTest::SetUp();
+    session = WithSession(SignIn("admin", "секрет-admin"));
+  }
+  httplib::Headers session;
+};
+
+TEST_F(Routing, PrefixWithoutSlashIsRedirectedPermanently) {
+  for (const char* prefix : {"/list", "/form", "/report", "/print", "/export", "/import", "/delete", "/api", "/static"}) {
+    auto answer = Client().Get(prefix, session);
+    ASSERT_TRUE(answer) << prefix;
+    EXPECT_EQ(answer->status, 301) << prefix;
+    EXPECT_EQ(answer->get_header_value("Location"), std::string(prefix) + "/");
+  }
+}
+
+TEST_F(Routing, UnknownPathsAreNotFound) {
+  for (const char* path : {"/nowhere", "/abc", "/desktop/x", "/settings/"}) {
+    auto answer = Client().Get(path, session);
+    ASSERT_TRUE(answer) << path;
+    EXPECT_EQ(answer->status, 404) << path;
+    EXPECT_EQ(answer->body, "404 page not found") << path;
+  }
+}
+
+TEST_F(Routing, StartPageShowsTheUptimeTimer) {
+  auto answer = Client().Get("/", session);
+  ASSERT_TRUE(answer);
+  EXPECT_EQ(answer->status, 200);
+  EXPECT_EQ(answer->get_header_value("Content-Type"), "text/html; charset=utf-8");
+  for (const char* part : {"<title>VORN Platform</title>", "id=\"uptime-timer\"", "data-start-seconds=\"",
+                           "СЕРВЕР АКТИВЕН", "href=\"/desktop\"", "/static/js/timer.js"})
+    EXPECT_NE(answer->body.find(part), std::string::npos) << part;
+}
+
+TEST_F(Routing, DesktopIsDrawnInTheShellFromTheMenu) {
+  GlobalRegistry().SetMenu({{"Склад", {{"Товары", "/list/Товары"}}}, {"Рабочее место", {{"Главная", "/list/desktop"}}}});
+  for (const char* path : {"/desktop", "/list/desktop"}) {
+    testing::internal::CaptureStdout();
+    auto answer = Client().Get(path, session);
+    std::string out = testing::internal::GetCapturedStdout();
+    ASSERT_TRUE(answer) << path;
+    EXPECT_EQ(answer->status, 200);
+    for (const char* part : {"<title>Главная - VORN</title>", "id=\"dashboard-container\"",
+                             "\"Title\":\"Склад\"", "id=\"vornErrorModal\"", "Администратор Системы"})
+      EXPECT_NE(answer->body.find(part), std::string::npos) << part;
+    EXPECT_NE(out.find("--- ДЕБАГ ДАШБОРДА (ГЕНЕРАЦИЯ ИЗ МЕНЮ) ---"), std::string::npos);
+    EXPECT_NE(out.find("2. HTML-структура дашборда сформирована и отправлена в UI"), std::string::npos);
+  }
+}
+
+TEST_F(Routing, SettingsOpensTheFirstSettingsRecord) {
+  // Read raw: the client library decodes the Location header.
+  std::string answer = Raw("GET /settings HTTP/1.1\r\nHost: localhost\r\n" + session.begin()->first + ": " +
+                           session.begin()->second + "\r\nConnection: close\r\n\r\n");
+  EXPECT_EQ(RawStatus(answer), 302);
+  EXPECT_NE(answer.find("\r\nLocation: /form/%D0%A1%D0%B8%D1%81%D1%82%D0%B5%D0%BC%D0%BD%D1%8B%D0%B5%D0%9A%D0%BE%D0%BD"
+                        "%D1%81%D1%82%D0%B0%D0%BD%D1%82%D1%8B/1\r\n"),
+            std::string::npos)
+      << answer;
+}
+
+TEST_F(Routing, PagesNotYetAvailableSaySoInRussian) {
+  auto answer = Client().Get("/list/Товары", session);
+  ASSERT_TRUE(answer);
+  EXPECT_EQ(answer->status, 501);
+  EXPECT_NE(answer->body.find("пока недоступен"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace vorn::test
