@@ -40,6 +40,7 @@ char32_t decodeAt(std::string_view s, size_t pos, size_t& len) {
 
 bool isLetter(char32_t c) {
   if (c < 0x80) return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+  if (c >= 0x0400 && c <= 0x045F) return true;  // basic Cyrillic: all letters
   return IsLetter(c);
 }
 
@@ -47,7 +48,9 @@ bool isDigit(char32_t c) { return (c >= '0' && c <= '9') || (c >= 256 && IsDigit
 
 bool isBlank(char32_t c) { return c == ' ' || c == '\t'; }
 
-void appendUpper(std::string& out, std::string_view word) {
+}  // namespace
+
+void UpperCase(std::string_view word, std::string& out) {
   out.clear();
   for (size_t i = 0; i < word.size();) {
     unsigned char b = static_cast<unsigned char>(word[i]);
@@ -57,12 +60,18 @@ void appendUpper(std::string& out, std::string_view word) {
       continue;
     }
     size_t len = 1;
-    AppendUtf8(out, ToUpper(decodeAt(word, i, len)));
+    char32_t c = decodeAt(word, i, len);
+    // Basic Cyrillic maps by offsets (the same simple mapping as Unicode's); the rest asks ICU.
+    if (c >= 0x0430 && c <= 0x044F)
+      c -= 0x20;
+    else if (c >= 0x0450 && c <= 0x045F)
+      c -= 0x50;
+    else if (c < 0x0400 || c > 0x042F)
+      c = ToUpper(c);
+    AppendUtf8(out, c);
     i += len;
   }
 }
-
-}  // namespace
 
 Lexer::Lexer(std::string input) : input_(std::move(input)) { readChar(); }
 
@@ -164,7 +173,7 @@ Token Lexer::readIdentifier() {
   size_t start = position_;
   while (isLetter(ch_) || isDigit(ch_) || ch_ == '_') readChar();
   std::string literal = input_.substr(start, position_ - start);
-  appendUpper(upper_, literal);
+  UpperCase(literal, upper_);
   return make(LookupIdentifier(upper_), std::move(literal));
 }
 

@@ -5,11 +5,16 @@
 // line. It never fails: every problem becomes an ILLEGAL token for the parser to skip.
 #include <deque>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "dsl/token.h"
 
 namespace vorn::dsl {
+
+// Upper-cases `word` into `out` by the simple per-character Unicode mapping, as keywords are
+// matched.
+void UpperCase(std::string_view word, std::string& out);
 
 class Lexer {
  public:

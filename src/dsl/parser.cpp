@@ -3,7 +3,6 @@
 #include <fmt/format.h>
 
 #include "core/log.h"
-#include "core/unicode.h"
 #include "dsl/rule_table.h"
 
 namespace vorn::dsl {
@@ -22,7 +21,7 @@ void Parser::NextToken() {
 
 const std::string& Parser::CurUpper() const {
   if (!curUpperValid_) {
-    curUpper_ = ToUpper(curToken_.Literal);
+    UpperCase(curToken_.Literal, curUpper_);
     curUpperValid_ = true;
   }
   return curUpper_;

@@ -147,6 +147,28 @@ TEST(Lexer, CrLfGivesTheSameLinesAsLf) {
   }
 }
 
+TEST(Lexer, UpperCaseAgreesWithTheUnicodeMapping) {
+  std::string out;
+  for (char32_t c = 1; c < 0x3000; ++c) {
+    if (c >= 0xD800 && c <= 0xDFFF) continue;
+    std::string word;
+    AppendUtf8(word, c);
+    UpperCase(word, out);
+    ASSERT_EQ(out, ToUpper(word)) << "U+" << std::hex << static_cast<uint32_t>(c);
+  }
+}
+
+TEST(Lexer, LettersOfAnyScriptMakeIdentifiers) {
+  for (char32_t c : {U'\u0400', U'\u0401', U'\u0410', U'\u044F', U'\u0451', U'\u045F', U'\u0462', U'é', U'ß', U'λ', U'中'}) {
+    std::string word;
+    AppendUtf8(word, c);
+    auto tokens = Lex(word + "1");
+    ASSERT_EQ(tokens.size(), 2u);
+    EXPECT_EQ(tokens[0].Type, kIdent) << word;
+    EXPECT_EQ(tokens[0].Literal, word + "1");
+  }
+}
+
 TEST(KeywordTable, HasEveryRowWithItsKind) {
   const auto& table = KeywordTable();
   EXPECT_EQ(table.size(), 213u);

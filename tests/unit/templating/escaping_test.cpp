@@ -50,10 +50,7 @@ TEST(TemplateEscaping, DependsOnThePlaceInThePage) {
       {"Html", Value("<b>&amp;</b>")},
       {"List", Value(ValueList{Value(int64_t{1}), Value("два")})},
   });
-  struct Case {
-    const char* text;
-    const char* want;
-  } cases[] = {
+  test::ExpectRenders({
       // unquoted attribute values also escape blanks and "="
       {"<input value={{.Spaced}}>", "<input value=a&#32;b&#61;c>"},
       // URLs: dangerous schemes are replaced, the rest percent-encoded as needed
@@ -91,8 +88,7 @@ TEST(TemplateEscaping, DependsOnThePlaceInThePage) {
       {"<textarea>{{.Html}}</textarea><title>{{.V}}</title>",
        "<textarea>&lt;b&gt;&amp;amp;&lt;/b&gt;</textarea><title>a&#39;b&#34;c&lt;d&gt;&amp;</title>"},
       {"<div data-logic=\"{{.Break}}\">", "<div data-logic=\"x&#39;); alert(1); (&#39;\">"},
-  };
-  for (const auto& c : cases) EXPECT_EQ(RenderText(c.text, data), c.want) << c.text;
+  }, data);
 }
 
 TEST(TemplateEscaping, ContextFollowsIntoCalledTemplates) {
@@ -102,6 +98,18 @@ TEST(TemplateEscaping, ContextFollowsIntoCalledTemplates) {
   auto out = Render(*set, Value("javascript:x"));
   ASSERT_TRUE(out) << out.error().message;
   EXPECT_EQ(*out, "<a href=\"#ZgotmplZ\">javascript:x</a>");
+}
+
+TEST(TemplateEscaping, SameTextReachedInDifferentPlaces) {
+  // The text '"' of "q" opens a string literal in the script but is plain text in <p>.
+  auto set = ParseTemplates({{"page", "<p>{{template \"q\" .}}</p><script>var a = {{template \"q\" .}}\";</script>"},
+                             {"parts", "{{define \"q\"}}\"{{.}}{{end}}"}});
+  ASSERT_TRUE(set);
+  for (int i = 0; i < 3; ++i) {
+    auto out = Render(*set, Value("<'>"));
+    ASSERT_TRUE(out) << out.error().message;
+    EXPECT_EQ(*out, "<p>\"&lt;&#39;&gt;</p><script>var a = \"\\u003c\\u0027\\u003e\";</script>");
+  }
 }
 
 }  // namespace

@@ -30,14 +30,7 @@ Value Data() {
   });
 }
 
-struct Case {
-  const char* text;
-  const char* want;
-};
-
-void RunCases(std::initializer_list<Case> cases) {
-  for (const auto& c : cases) EXPECT_EQ(RenderText(c.text, Data()), c.want) << c.text;
-}
+void RunCases(std::initializer_list<test::RenderCase> cases) { test::ExpectRenders(cases, Data()); }
 
 TEST(TemplateExec, InterpolationAndFields) {
   RunCases({

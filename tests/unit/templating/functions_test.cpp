@@ -7,18 +7,11 @@ namespace {
 
 using test::RenderText;
 
-struct Case {
-  const char* text;
-  const char* want;
-};
-
 Value Data() {
   return Value(Record{{"Word", Value("Привет")}, {"Items", Value(ValueList{Value(int64_t{1}), Value(int64_t{2})})}});
 }
 
-void RunCases(std::initializer_list<Case> cases) {
-  for (const auto& c : cases) EXPECT_EQ(RenderText(c.text, Data()), c.want) << c.text;
-}
+void RunCases(std::initializer_list<test::RenderCase> cases) { test::ExpectRenders(cases, Data()); }
 
 TEST(PageFunctions, Dict) {
   RunCases({
@@ -53,6 +46,26 @@ TEST(PageFunctions, Fmt) {
   RunCases({
       {"{{fmt \"%s: %d шт. по %.2f\" .Word 3 10.5}}", "Привет: 3 шт. по 10.50"},
       {"{{fmt \"%05d|%-4s|%x|%v\" 42 \"ab\" 255 .Items}}", "00042|ab  |ff|[1 2]"},
+  });
+}
+
+TEST(PageFunctions, PrintfVerbsFlagsAndMismatches) {
+  // Wrapped in safe so that the quotes of %q stay readable.
+  RunCases({
+      {"{{safe (printf \"%5.1f|%-6d|%+d|%x|%X|%o|%#x|%08.3f\" 3.14159 42 5 255 255 8 255 -3.5)}}",
+       "  3.1|42    |+5|ff|FF|10|0xff|-003.500"},
+      {"{{safe (printf \"%q %v %s %t %T %T\" \"a\\\"b\" nil \"x\" true 1 1.5)}}", "\"a\\\"b\" <nil> x true int float64"},
+      {"{{safe (printf \"%e %g %g %.3g %v\" 1234.5678 0.00001 100000.0 1234.5678 1e6)}}",
+       "1.234568e+03 1e-05 100000 1.23e+03 1e+06"},
+      {"{{safe (printf \"%5s|%-5s|%.2s|%05d\" \"ab\" \"ab\" .Word -42)}}", "   ab|ab   |Пр|-0042"},
+      {"{{safe (printf \"%c %U %d%%\" 1046 1046 50)}}", "Ж U+0416 50%"},
+      {"{{safe (printf \"%d %.2f %d\" 3.0 5 .Items)}}", "3 5.00 [1 2]"},
+      {"{{safe (printf \"%d %s %t\" \"x\" 1 nil)}}", "%!d(string=x) %!s(int=1) %!t(<nil>)"},
+      {"{{safe (printf \"%d|%d\" 1)}}", "1|%!d(MISSING)"},
+      {"{{safe (printf \"%d\" 1 2 \"a\")}}", "1%!(EXTRA int=2, string=a)"},
+      {"{{safe (printf \"%*d|%-*d|%.*f\" 4 1 3 2 1 2.25)}}", "   1|2  |2.2"},
+      {"{{safe (printf \"%d %\" 1)}}", "1 %!(NOVERB)"},
+      {"{{print \"a\" 1 2 \"b\" 3.5 true}}", "a1 2b3.5 true"},
   });
 }
 

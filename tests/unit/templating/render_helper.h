@@ -1,7 +1,10 @@
 #pragma once
 // Small helpers for the template tests: render one template text and get the output or
 // the error message.
+#include <initializer_list>
 #include <string>
+
+#include <gtest/gtest.h>
 
 #include "templating/template.h"
 
@@ -15,6 +18,16 @@ inline std::string RenderText(const std::string& text, const Value& data = Value
   auto out = Render(*set, data);
   if (!out) return "ERROR: " + out.error().message;
   return *out;
+}
+
+// One template text and the output (or "ERROR: " + message) it must give.
+struct RenderCase {
+  const char* text;
+  const char* want;
+};
+
+inline void ExpectRenders(std::initializer_list<RenderCase> cases, const Value& data = Value()) {
+  for (const auto& c : cases) EXPECT_EQ(RenderText(c.text, data), c.want) << c.text;
 }
 
 }  // namespace vorn::test

@@ -1,0 +1,148 @@
+// Lexing and parsing a generated configuration of about 2 MB into a registry: hundreds of
+// collections and documents with fields, table parts, logic, posting rules and buttons.
+#include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <string>
+
+#include "dsl/dsl_parser_wrapper.h"
+#include "dsl/lexer.h"
+
+namespace vorn {
+namespace {
+
+std::string Collection(int i) {
+  std::string n = std::to_string(i);
+  return "КОЛЛЕКЦИЯ Справочник" + n +
+         "\n"
+         "    АВТОНУМЕРАЦИЯ 'СП-{00000}' ПОЛЕ Код\n"
+         "    ПОЛЕ Наименование СТРОКА ОБЯЗАТЕЛЬНОЕ\n"
+         "    ПОЛЕ Код СТРОКА\n"
+         "    ПОЛЕ Родитель ВЫБОР Справочник" + n + "\n"
+         "    ПОЛЕ Цена ЧИСЛО ЗНАЧЕНИЕ_ПО_УМОЛЧАНИЮ 0\n"
+         "    ПОЛЕ Активен БУЛЕВО ЗНАЧЕНИЕ_ПО_УМОЛЧАНИЮ 1\n"
+         "    ТЕКСТОВОЕ_ПОЛЕ Описание СТРОКА\n"
+         "    ПОЛЕ Создан ДАТАВРЕМЯ ЗНАЧЕНИЕ_ПО_УМОЛЧАНИЮ ТЕКУЩАЯ_ДАТА_ВРЕМЯ\n"
+         "    КНОПКА 'Записать' ЗАПИСАТЬ\n"
+         "КОНЕЦ\n\n";
+}
+
+std::string Document(int i) {
+  std::string n = std::to_string(i);
+  return "# Документ номер " + n +
+         " с табличными частями, логикой и движениями.\n"
+         "ДОКУМЕНТ Документ" + n +
+         "\n"
+         "    АВТОНУМЕРАЦИЯ 'ДОК-{YYYY}-{0000}' ПОЛЕ Номер\n"
+         "    ПОЛЕ Номер СТРОКА\n"
+         "    ПОЛЕ Дата ДАТАВРЕМЯ ЗНАЧЕНИЕ_ПО_УМОЛЧАНИЮ ТЕКУЩАЯ_ДАТА_ВРЕМЯ\n"
+         "    ПОЛЕ Организация ВЫБОР Организации ОБЯЗАТЕЛЬНОЕ\n"
+         "    ПОЛЕ Склад ВЫБОР Склады ОБЯЗАТЕЛЬНОЕ\n"
+         "    ПОЛЕ Контрагент ВЫБОР Справочник" + n + " ОБЯЗАТЕЛЬНОЕ\n"
+         "    ПОЛЕ СуммаИтого ЧИСЛО\n"
+         "    ПОЛЕ Статус СТРОКА ЗНАЧЕНИЕ_ПО_УМОЛЧАНИЮ 'Новый'\n"
+         "    ТЕКСТОВОЕ_ПОЛЕ Комментарий СТРОКА\n"
+         "    ТАБЛИЧНАЯЧАСТЬ Товары\n"
+         "        КОЛОНКА Товар ВЫБОР Справочник" + n + " ОБЯЗАТЕЛЬНОЕ\n"
+         "        КОЛОНКА Количество ЧИСЛО ЗНАЧЕНИЕ_ПО_УМОЛЧАНИЮ 1\n"
+         "        КОЛОНКА Цена ЧИСЛО\n"
+         "        КОЛОНКА Сумма ЧИСЛО\n"
+         "        ТЕКСТОВАЯ_КОЛОНКА Примечание СТРОКА\n"
+         "    КОНЕЦ\n"
+         "    ТАБЛИЧНАЯЧАСТЬ Услуги\n"
+         "        КОЛОНКА Услуга ВЫБОР Справочник" + n + "\n"
+         "        КОЛОНКА Количество ЧИСЛО\n"
+         "        КОЛОНКА Цена ЧИСЛО\n"
+         "        КОЛОНКА Сумма ЧИСЛО\n"
+         "    КОНЕЦ\n"
+         "    ЛОГИКА\n"
+         "        ПРИ ИЗМЕНЕНИИ Товары.Количество\n"
+         "            ВЫЧИСЛИТЬ Товары.Сумма = Товары.Цена * Товары.Количество\n"
+         "        КОНЕЦ\n"
+         "        ПРИ СОХРАНЕНИИ\n"
+         "            ВЫЧИСЛИТЬ data.СуммаИтого = СУММА(data.Товары, 'Сумма') + СУММА(data.Услуги, 'Сумма')\n"
+         "            ЕСЛИ data.СуммаИтого < 0 ТО\n"
+         "                ОШИБКА 'Сумма документа не может быть отрицательной'\n"
+         "            КОНЕЦ\n"
+         "        КОНЕЦ\n"
+         "    КОНЕЦ\n"
+         "    ДВИЖЕНИЕ ОстаткиТоваров ПРИХОД ПОЛЯ Организация=Организация, Склад=Склад, "
+         "Товар=Товары.Товар, Количество=Товары.Количество, Сумма=Товары.Сумма\n"
+         "    ДВИЖЕНИЕ Проводки ДЕБЕТ 41 КРЕДИТ 60 ПОЛЯ Сумма=Товары.Сумма, СубконтоДт1=Товары.Товар\n"
+         "    КНОПКА 'Записать' ЗАПИСАТЬ\n"
+         "    КНОПКА 'Провести и закрыть' ПРОВЕСТИ\n"
+         "КОНЕЦ\n\n";
+}
+
+std::string GenerateConfiguration(size_t target_bytes) {
+  std::string text =
+      "ЖУРНАЛ ОстаткиТоваров\n    КОНТРОЛЬ_ОСТАТКОВ ДА\n    ИЗМЕРЕНИЕ Склад ВЫБОР Склады\n"
+      "    ИЗМЕРЕНИЕ Товар СТРОКА\n    РЕСУРС Количество ЧИСЛО\n    РЕСУРС Сумма ЧИСЛО\nКОНЕЦ\n\n"
+      "ЖУРНАЛ Проводки ПО_ПЛАНУ Основной\n    ИЗМЕРЕНИЕ debit_acc СТРОКА\n    ИЗМЕРЕНИЕ credit_acc СТРОКА\n"
+      "    РЕСУРС Сумма ЧИСЛО\n    СУБКОНТО СубконтоДт1\nКОНЕЦ\n\n";
+  for (int i = 0; text.size() < target_bytes; ++i) text += Collection(i) + Document(i);
+  return text;
+}
+
+// The parse prints a console line per document, posting rule and button; keep them off the
+// benchmark's own output (they still cost a write each, as in production).
+class SilencedStdout {
+ public:
+  SilencedStdout() : saved_(dup(STDOUT_FILENO)) {
+    std::fflush(stdout);
+    int null = open("/dev/null", O_WRONLY);
+    dup2(null, STDOUT_FILENO);
+    close(null);
+  }
+  ~SilencedStdout() {
+    std::fflush(stdout);
+    dup2(saved_, STDOUT_FILENO);
+    close(saved_);
+  }
+
+ private:
+  int saved_;
+};
+
+void BM_ParseConfiguration(benchmark::State& state) {
+  const std::string text = GenerateConfiguration(2 * 1024 * 1024);
+  Registry last;
+  size_t errors = 0;
+  {
+    SilencedStdout silence;
+    for (auto _ : state) {
+      Registry registry;
+      dsl::DslParserWrapper parser(registry);
+      (void)parser.Parse(text);
+      errors = parser.Errors().size();
+    }
+    dsl::DslParserWrapper parser(last);
+    (void)parser.Parse(text);
+  }
+  const size_t objects = last.GetAll().size();
+  if (errors != 0) state.SkipWithError("the generated configuration has syntax errors");
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
+  state.counters["objects"] = static_cast<double>(objects);
+  state.counters["bytes"] = static_cast<double>(text.size());
+}
+BENCHMARK(BM_ParseConfiguration)->Unit(benchmark::kMillisecond);
+
+void BM_LexConfiguration(benchmark::State& state) {
+  const std::string text = GenerateConfiguration(2 * 1024 * 1024);
+  size_t tokens = 0;
+  for (auto _ : state) {
+    dsl::Lexer lexer(text);
+    tokens = 0;
+    while (lexer.NextToken().Type != dsl::tok::kEOF) ++tokens;
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
+  state.counters["tokens"] = static_cast<double>(tokens);
+}
+BENCHMARK(BM_LexConfiguration)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+}  // namespace vorn
+
+BENCHMARK_MAIN();
