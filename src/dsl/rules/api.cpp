@@ -5,10 +5,7 @@
 namespace vorn::dsl {
 
 void ParseApi(Parser& p) {
-  if (!p.ExpectPeek(tok::kIdent)) {
-    p.NextToken();
-    return;
-  }
+  if (!ExpectName(p)) return;
   ObjectMetadata api;
   api.Type = object_type::kApi;
   api.Name = p.CurToken().Literal;

@@ -26,11 +26,7 @@ void detectTablePart(const std::string& value, const ObjectMetadata* owner, Move
 }
 
 std::optional<MovementMetadata> readMovement(Parser& p, const ObjectMetadata* owner) {
-  p.NextToken();
-  if (p.CurToken().Type != tok::kIdent) {
-    p.CurError(tok::kIdent);
-    return std::nullopt;
-  }
+  if (!NameAfterKeyword(p)) return std::nullopt;
   MovementMetadata movement;
   movement.JournalName = p.CurToken().Literal;
   movement.Mappings.emplace();

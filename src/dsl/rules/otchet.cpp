@@ -56,10 +56,7 @@ void parseColumn(Parser& p, ObjectMetadata& report) {
 void ParseOtchyot(Parser& p) {
   ObjectMetadata report;
   report.Type = object_type::kReport;
-  if (!p.ExpectPeek(tok::kIdent)) {
-    p.NextToken();
-    return;
-  }
+  if (!ExpectName(p)) return;
   report.Name = p.CurToken().Literal;
   p.NextToken();
   while (p.CurToken().Type != tok::kKonec && p.CurToken().Type != tok::kEOF) {

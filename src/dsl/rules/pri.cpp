@@ -28,8 +28,6 @@ bool startsHandlerStatement(const std::string& word) {
   return words.count(word) > 0;
 }
 
-bool isReadable(const Token& t) { return t.Type != tok::kIllegal && t.Type != tok::kEOF; }
-
 // ИЗМЕНЕНИИ field or ИЗМЕНЕНИИ part.column; without a following identifier the trigger stays
 // empty and nothing more is consumed.
 std::string readTrigger(Parser& p) {
@@ -38,7 +36,7 @@ std::string readTrigger(Parser& p) {
   if (p.PeekToken().Type == tok::kDot) {
     p.NextToken();
     p.NextToken();
-    if (isReadable(p.CurToken())) trigger += "." + p.CurToken().Literal;
+    if (!AtNameRefused(p)) trigger += "." + p.CurToken().Literal;
   }
   p.NextToken();
   return trigger;

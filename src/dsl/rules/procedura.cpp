@@ -23,10 +23,7 @@ bool endsProcedure(const Parser& p) { return p.CurToken().Type == tok::kKonec ||
 }  // namespace
 
 void ParseProcedura(Parser& p) {
-  if (!p.ExpectPeek(tok::kIdent)) {
-    p.NextToken();
-    return;
-  }
+  if (!ExpectName(p)) return;
   ObjectMetadata procedure;
   procedure.Name = p.CurToken().Literal;
   procedure.Type = object_type::kProcess;

@@ -11,10 +11,7 @@ bool endsSchedule(const Parser& p) { return p.CurToken().Type == tok::kKonec || 
 }  // namespace
 
 void ParseRaspisanie(Parser& p) {
-  if (!p.ExpectPeek(tok::kIdent)) {
-    p.NextToken();
-    return;
-  }
+  if (!ExpectName(p)) return;
   ObjectMetadata schedule;
   schedule.Type = object_type::kScheduler;
   schedule.Name = p.CurToken().Literal;

@@ -25,6 +25,7 @@ void RegisterRules(RuleTable& table) {
   top[tok::kPravilaRaschetov] = ParsePravilaRaschetov;
   top[tok::kObmen] = ParseObmen;
   top[tok::kProcedura] = ParseProcedura;
+  top[tok::kForma] = ParseForma;
   top[tok::kOtchyot] = ParseOtchyot;
   top[tok::kShablon] = ParseShablon;
   top[tok::kRaspisanie] = ParseRaspisanie;
@@ -33,6 +34,9 @@ void RegisterRules(RuleTable& table) {
   member["ЛОГИКА"] = ParseLogika;
   member["ДВИЖЕНИЕ"] = ParseDvizhenie;
   member["КНОПКА"] = ParseKnopka;
+  member["ГРУППА"] = ParseGruppa;
+  member["ВКЛАДКА"] = ParseVkladka;
+  member["КОЛОНКИ"] = ParseKolonki;
 }
 
 }  // namespace vorn::dsl

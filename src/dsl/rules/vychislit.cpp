@@ -1,4 +1,5 @@
 // ВЫЧИСЛИТЬ target[.member] = expression (also ЗАПОЛНИТЬ and ПРИСВОИТЬ).
+#include "dsl/rules/rules.h"
 #include "dsl/rules/statements.h"
 
 namespace vorn::dsl {
@@ -6,20 +7,18 @@ namespace {
 
 bool endsFormula(const Token& t) { return t.Type == tok::kKonec || t.Type == tok::kDedent || t.Type == tok::kEOF; }
 
-bool isReadable(const Token& t) { return t.Type != tok::kIllegal && t.Type != tok::kEOF; }
-
 }  // namespace
 
 void ParseVychislit(Parser& p, std::vector<LogicAction>& out) {
   LogicAction action;
   action.Type = "ВЫЧИСЛИТЬ";
   p.NextToken();
-  if (isReadable(p.CurToken())) {
+  if (!AtNameRefused(p)) {
     action.Target = p.CurToken().Literal;
     if (p.PeekToken().Type == tok::kDot) {
       p.NextToken();
       p.NextToken();
-      if (isReadable(p.CurToken())) action.Target += "." + p.CurToken().Literal;
+      if (!AtNameRefused(p)) action.Target += "." + p.CurToken().Literal;
     }
   }
   if (p.ExpectPeek(tok::kAssign)) {
