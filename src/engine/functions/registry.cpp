@@ -1,0 +1,60 @@
+#include "engine/functions/functions.h"
+
+namespace vorn::functions {
+
+void RegisterFunctions(Registry& registry) {
+  const std::pair<const char*, FunctionFunc> table[] = {
+      {"ДОБАВИТЬ_ДАТУ", Placeholder("AddDate")},
+      {"ДОБАВИТЬ", Placeholder("AddToCollection")},
+      {"СРЕДНЕЕ", Placeholder("Average")},
+      {"НАЧАТЬ_ТРАНЗАКЦИЮ", Placeholder("BeginTransaction")},
+      {"ЗАФИКСИРОВАТЬ_ТРАНЗАКЦИЮ", Placeholder("Commit")},
+      {"СЦЕПИТЬ", Placeholder("Concat")},
+      {"СОДЕРЖИТ", Placeholder("Contains")},
+      {"ПРЕОБРАЗОВАТЬ", Placeholder("Convert")},
+      {"КОЛИЧЕСТВО", Placeholder("Count")},
+      {"СОЗДАТЬ", Create},
+      {"ТЕКУЩАЯДАТА", Placeholder("CurrentDate")},
+      {"ТЕКУЩАЯРОЛЬ", Placeholder("CurrentRole")},
+      {"ТЕКУЩЕЕВРЕМЯ", Placeholder("CurrentTime")},
+      {"ТЕКУЩИЙПОЛЬЗОВАТЕЛЬ", Placeholder("CurrentUser")},
+      {"РАЗНОСТЬ_ДАТ", Placeholder("DateDiff")},
+      {"ДЕНЬ", Placeholder("Day")},
+      {"УДАЛИТЬ_ОБЪЕКТ", Placeholder("Delete")},
+      {"ВЫПОЛНИТЬ_ФОНОВО", Placeholder("ExecuteBackground")},
+      {"ВЫПОЛНИТЬ_ПОТОК", Placeholder("ExecutePipeline")},
+      {"НАЙТИ", Find},
+      {"НАЙТИ_ВСЕ", FindAll},
+      {"НАЙТИ_В_СТРОКЕ", Placeholder("FindInString")},
+      {"ФОРМАТ", Placeholder("Format")},
+      {"ПОЛУЧИТЬ", Get},
+      {"ЕСТЬ_ПРАВО", Placeholder("HasRight")},
+      {"HTTP_ЗАГОЛОВОК", Placeholder("HttpHeader")},
+      {"HTTP_ЗАПРОС", HttpRequest},
+      {"В_ТРАНЗАКЦИИ", Placeholder("InTransaction")},
+      {"ЦЕЛОЕ", Placeholder("Integer")},
+      {"ПУСТО", IsEmpty},
+      {"ДЛИНА", Placeholder("Length")},
+      {"НИЖНИЙ_РЕГИСТР", Placeholder("Lower")},
+      {"МАКСИМУМ", Placeholder("Max")},
+      {"МИНИМУМ", Placeholder("Min")},
+      {"МЕСЯЦ", Placeholder("Month")},
+      {"ЗАПРОС", Query},
+      {"СЛУЧАЙНОЕ", Random},
+      {"ПРОЧИТАТЬ", Read},
+      {"УДАЛИТЬ_ИЗ", Placeholder("RemoveFromCollection")},
+      {"ЗАМЕНИТЬ", Placeholder("Replace")},
+      {"ОТМЕНИТЬ_ТРАНЗАКЦИЮ", Placeholder("Rollback")},
+      {"ОКРУГЛИТЬ", Placeholder("Round")},
+      {"ЗАПИСАТЬ", Save},
+      {"ПОДСТРОКА", Placeholder("Substring")},
+      {"СУММА", Sum},
+      {"ТРИМ", Placeholder("Trim")},
+      {"ВЕРХНИЙ_РЕГИСТР", Placeholder("Upper")},
+      {"ВАЛИДНА_ЛИ_СХЕМА", Placeholder("ValidateSchema")},
+      {"ГОД", Placeholder("Year")},
+  };
+  for (const auto& [name, function] : table) registry.RegisterFunction(name, function);
+}
+
+}  // namespace vorn::functions

@@ -1,0 +1,65 @@
+#include "engine/procedure.h"
+
+#include <fmt/format.h>
+
+#include "core/log.h"
+#include "engine/context.h"
+#include "engine/limits.h"
+#include "engine/statements.h"
+
+namespace vorn {
+namespace {
+
+// Procedure calls nested on this thread.
+thread_local int call_depth = 0;
+
+struct CallDepthGuard {
+  CallDepthGuard() { ++call_depth; }
+  ~CallDepthGuard() { --call_depth; }
+  bool Exceeded() const { return call_depth > limits::kMaxProcedureDepth; }
+};
+
+Result<Value> RunProcedure(const std::string& name, const std::vector<Value>& args,
+                           const std::vector<std::string>& user) {
+  std::string key = name.starts_with("Процедура.") ? name.substr(std::string("Процедура.").size()) : name;
+  auto procedure = GlobalRegistry().Find(key);
+  if (!procedure) return Fail(fmt::format("процедура {} не найдена в реестре", name));
+
+  Actor actor = ResolveActor(user);
+  auto context = NewContext(*procedure, actor.user, actor.role);
+  context->Log("Начало выполнения процедуры " + procedure->Name);
+  ValueList arguments(args.begin(), args.end());
+  context->SetVar(var::kArgs, Value(std::move(arguments)));
+
+  bool executable = false;
+  for (const auto& rule : procedure->Rules) {
+    if (rule.Event != "ON_EXECUTE" && !rule.Event.empty()) continue;
+    executable = true;
+    context->SetVar(var::kIsReturned, Value(false));  // each rule starts without a return
+    auto ran = RunStatements(*context, rule.Actions, ProcedureRunnerRules());
+    if (!ran) return std::unexpected(ran.error());
+  }
+  if (!executable) context->Log("В процедуре не найдено исполняемых правил");
+  if (!context->Errors().empty())
+    return Fail(fmt::format("ошибки выполнения процедуры: {}", ErrorsText(*context)));
+  return context->GetVar(var::kReturn).value_or(Value());
+}
+
+}  // namespace
+
+Result<Value> ExecuteProcedura(const std::string& name, const std::vector<Value>& args,
+                               const std::vector<std::string>& user) {
+  LogPlain("Engine", "Вызов процедуры: " + name);
+  CallDepthGuard guard;
+  if (guard.Exceeded())
+    return Fail(fmt::format("превышена допустимая глубина вложенных вызовов процедур ({}) при вызове {}",
+                            limits::kMaxProcedureDepth, name));
+  try {
+    return RunProcedure(name, args, user);
+  } catch (const std::exception& failure) {
+    LogStamped("CRITICAL", fmt::format("Падение (panic) в процедуре {}: {}", name, failure.what()));
+    return Fail(fmt::format("критический сбой в процедуре: {}", failure.what()));
+  }
+}
+
+}  // namespace vorn

@@ -1,0 +1,98 @@
+#include "engine/statements.h"
+
+#include <fmt/format.h>
+
+#include "core/log.h"
+#include "engine/limits.h"
+
+namespace vorn {
+namespace {
+
+// Statement lists nested on this thread, procedure bodies included.
+thread_local int nesting_depth = 0;
+
+struct NestingGuard {
+  NestingGuard() { ++nesting_depth; }
+  ~NestingGuard() { --nesting_depth; }
+  bool Exceeded() const { return nesting_depth > limits::kMaxStatementNesting; }
+};
+
+bool IsLoopControl(const std::string& kind) { return kind == "BREAK" || kind == "CONTINUE"; }
+
+void Trace(Context& context, const LogicAction& action) {
+  context.Log(fmt::format("  => [AST] ОПЕРАТОР: {} | ЦЕЛЬ: '{}' | ВЫРАЖЕНИЕ: '{}'", action.Type, action.Target,
+                          action.Literal));
+  if (action.Actions && !action.Actions->empty())
+    context.Log(fmt::format("      (Вложенных команд: {})", action.Actions->size()));
+}
+
+}  // namespace
+
+Result<RunEnd> RunStatements(Context& context, const std::vector<LogicAction>& actions, const RunnerRules& rules) {
+  NestingGuard guard;
+  if (guard.Exceeded())
+    return Fail(fmt::format("превышена допустимая глубина вложенности операторов ({})", limits::kMaxStatementNesting));
+  for (const auto& action : actions) {
+    if (rules.trace) Trace(context, action);
+    if (rules.loop_controls && IsLoopControl(action.Type)) {
+      if (context.loop_depth == 0) return RunEnd::Completed;
+      context.SetVar(action.Type == "BREAK" ? var::kBreak : var::kContinue, Value(true));
+      return RunEnd::LoopControl;
+    }
+    auto [handler, found] = context.Registry.GetOperator(action.Type);
+    if (!found || !handler) {
+      std::string text = fmt::format(fmt::runtime(rules.unsupported_text), action.Type);
+      if (rules.unsupported == RunnerRules::Unsupported::Collect) context.AddError(std::move(text));
+      else if (rules.unsupported == RunnerRules::Unsupported::Log) context.Log(text);
+      continue;
+    }
+    if (auto done = handler(context, action); !done) {
+      const Error& error = done.error();
+      if (rules.trace) {
+        LogStamped("LOGIC ERROR", fmt::format("Ошибка при выполнении {}: {}", action.Type, error.message));
+        context.Log("  => [AST ERROR] Ошибка: " + error.message);
+      }
+      if (rules.failure_text) context.AddError(fmt::format(fmt::runtime(rules.failure_text), action.Type, error.message));
+      if (rules.stop_on_failure) return std::unexpected(error);
+    }
+    if (context.Flag(var::kIsReturned)) return RunEnd::Returned;
+    if (context.loop_depth > 0 && (context.Flag(var::kBreak) || context.Flag(var::kContinue)))
+      return RunEnd::LoopControl;
+  }
+  return RunEnd::Completed;
+}
+
+std::string ErrorsText(const Context& context) {
+  auto errors = context.Errors();
+  return ToText(Value(ValueList(errors.begin(), errors.end())));
+}
+
+RunnerRules LogicRunnerRules() {
+  RunnerRules rules;
+  rules.failure_text = "Ошибка при выполнении {}: {}";
+  rules.trace = true;
+  return rules;
+}
+
+RunnerRules ProcedureRunnerRules() {
+  RunnerRules rules;
+  rules.failure_text = "Ошибка при выполнении {}: {}";
+  return rules;
+}
+
+RunnerRules JobRunnerRules() {
+  RunnerRules rules;
+  rules.failure_text = "Ошибка при выполнении {}: {}";
+  rules.stop_on_failure = false;
+  return rules;
+}
+
+RunnerRules EndpointRunnerRules() {
+  RunnerRules rules;
+  rules.unsupported_text = "Оператор {} не поддерживается ядром";
+  rules.failure_text = "Ошибка оператора {}: {}";
+  rules.stop_on_failure = false;
+  return rules;
+}
+
+}  // namespace vorn
