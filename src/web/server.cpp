@@ -43,6 +43,14 @@ void SocketOptions(socket_t sock) {
   ::setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
 }
 
+// The library listens with a backlog of 5, so a burst of new connections (a browser
+// opening several at once, clients reconnecting after their keep-alive ended) overflows
+// the queue and waits a whole second for the retransmitted handshake.
+class HttpServer : public httplib::Server {
+ public:
+  void widenBacklog() { ::listen(svr_sock_, SOMAXCONN); }
+};
+
 void FatalServerError(const std::string& reason) {
   std::cerr << FormatDateTime(Now(), "%Y/%m/%d %H:%M:%S") << " Ошибка запуска сервера: " << reason << std::endl;
   std::exit(1);
@@ -71,7 +79,7 @@ void RegisterRoutes(Router& routes) {
   routes.Handle("/uploads/", handleUploads);
 }
 
-WebServer::WebServer(const Router& routes) : http_(std::make_unique<httplib::Server>()) {
+WebServer::WebServer(const Router& routes) : http_(std::make_unique<HttpServer>()) {
   auto& http = *http_;
   http.new_task_queue = [] { return new httplib::ThreadPool(kWorkerThreads); };
   http.set_tcp_nodelay(true);
@@ -121,6 +129,7 @@ Result<int> WebServer::Bind(const std::string& host, int port) {
     std::string reason = errno ? std::strerror(errno) : "адрес недоступен";
     return Fail("listen tcp " + host + ":" + std::to_string(port) + ": " + reason);
   }
+  static_cast<HttpServer&>(*http_).widenBacklog();
   return bound;
 }
 
