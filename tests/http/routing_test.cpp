@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <memory>
+#include <vector>
+
 #include "http/web_fixture.h"
 #include "metadata/registry.h"
 
@@ -68,6 +72,17 @@ TEST_F(Routing, SettingsOpensTheFirstSettingsRecord) {
                         "%D1%81%D1%82%D0%B0%D0%BD%D1%82%D1%8B/1\r\n"),
             std::string::npos)
       << answer;
+}
+
+// Each kept-alive connection holds a worker while open; 64 of them at once are all served
+// at once, not after others' keep-alive ends.
+TEST_F(Routing, SixtyFourKeptAliveClientsAreAllServed) {
+  std::vector<std::unique_ptr<Connection>> clients;
+  for (int i = 0; i < 64; ++i) clients.push_back(std::make_unique<Connection>(port, std::chrono::seconds(3)));
+  for (auto& c : clients) ASSERT_TRUE(c->Send("GET /static/js/timer.js HTTP/1.1\r\nHost: localhost\r\n\r\n"));
+  int served = 0;
+  for (auto& c : clients) served += RawStatus(c->Answer()) == 200;
+  EXPECT_EQ(served, 64);
 }
 
 TEST_F(Routing, PagesNotYetAvailableSaySoInRussian) {

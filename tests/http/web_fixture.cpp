@@ -97,7 +97,12 @@ std::string WebTest::Raw(const std::string& request) const {
   return answer;
 }
 
-Connection::Connection(int port) : fd_(Connect(port)) {}
+Connection::Connection(int port, std::chrono::seconds wait) : fd_(Connect(port)) {
+  if (fd_ >= 0 && wait.count() > 0) {
+    timeval tv{static_cast<time_t>(wait.count()), 0};
+    ::setsockopt(fd_, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
+  }
+}
 
 Connection::~Connection() {
   if (fd_ >= 0) ::close(fd_);

@@ -4,6 +4,7 @@
 // redirects.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -48,7 +49,8 @@ int RawStatus(const std::string& answer);
 // One client connection kept open across requests.
 class Connection {
  public:
-  explicit Connection(int port);
+  // `wait` bounds each wait for the server (0: none).
+  explicit Connection(int port, std::chrono::seconds wait = std::chrono::seconds(0));
   ~Connection();
   bool Send(const std::string& bytes);
   // One answer: status line and headers, and the body of its Content-Length. Empty when
