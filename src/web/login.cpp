@@ -66,7 +66,9 @@ void handleLogin(const WebRequest& request, httplib::Response& response) {
     Auth("Ошибка: Пользователь '" + login + "' НЕ НАЙДЕН в реестре (проверьте DSL!)");
     return render(Value(Record{{"Error", kWrongCredentials}}));
   }
-  if (!SamePassword(password, user.Password)) {
+  // A user declared without a password cannot sign in: an empty password field would
+  // otherwise open the account to anyone.
+  if (!SamePassword(password, user.Password) || user.Password.empty()) {
     Auth("Ошибка: Неверный пароль для '" + login + "'");
     return render(Value(Record{{"Error", kWrongCredentials}}));
   }

@@ -62,6 +62,7 @@ TEST_F(Login, FailureShowsOneMessageForBothCasesAndSetsNoCookie) {
   } cases[] = {
       {"admin", "неверный-пароль", "[AUTH] Ошибка: Неверный пароль для 'admin'\n"},
       {"admin", "", "[AUTH] Ошибка: Неверный пароль для 'admin'\n"},
+      {"nopass", "", "[AUTH] Ошибка: Неверный пароль для 'nopass'\n"},
       {"ADMIN", "секрет-admin", "[AUTH] Ошибка: Пользователь 'ADMIN' НЕ НАЙДЕН в реестре (проверьте DSL!)\n"},
       {"никто", "неверный-пароль", "[AUTH] Ошибка: Пользователь 'никто' НЕ НАЙДЕН в реестре (проверьте DSL!)\n"},
   };

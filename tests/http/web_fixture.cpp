@@ -22,6 +22,7 @@ void WebTest::SetUp() {
   registry.AddRole(RoleMetadata{"Кладовщик", {{"Товары", {"ЧТЕНИЕ"}}}, {}});
   registry.AddUser(UserMetadata{"admin", "секрет-admin", "Администратор Системы", "", "", "Администратор"});
   registry.AddUser(UserMetadata{"sklad", "sklad-pass", "Иван Петров", "", "", "Кладовщик"});
+  registry.AddUser(UserMetadata{"nopass", "", "", "", "", "Кладовщик"});
   web::Sessions().Clear();
   web::Sessions().SetClock(nullptr);
 
