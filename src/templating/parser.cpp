@@ -13,6 +13,10 @@ namespace vorn::tmpl {
 
 namespace {
 
+// Nesting of control structures and parentheses; deeper input is refused rather than
+// risking the stack.
+constexpr int kMaxNesting = 500;
+
 struct ParseFailure {
   Error error;
 };
@@ -164,6 +168,7 @@ class Parser {
   }
 
   std::unique_ptr<Node> ParseControl(Node::Kind kind, int line) {
+    Nest nest(*this);
     size_t vars_mark = vars_.size();
     auto node = std::make_unique<BranchNode>(kind, line);
     const char* context = kind == Node::Kind::If ? "{{if}}" : kind == Node::Kind::Range ? "{{range}}" : "{{with}}";
@@ -193,6 +198,7 @@ class Parser {
   }
 
   std::unique_ptr<Node> ParseTemplateCall(bool is_block, int line) {
+    Nest nest(*this);
     const char* context = is_block ? "{{block}}" : "{{template}}";
     const Token& name = NextNonSpace();
     if (name.type != Tok::String) FailAt(name.line, fmt::format("в {} ожидалось имя шаблона в кавычках", context));
@@ -214,6 +220,18 @@ class Parser {
     }
     return node;
   }
+
+  // Counts one level of nesting for its lifetime.
+  class Nest {
+   public:
+    explicit Nest(Parser& parser) : parser_(parser) {
+      if (++parser_.depth_ > kMaxNesting) parser_.Fail(fmt::format("слишком глубокая вложенность (больше {})", kMaxNesting));
+    }
+    ~Nest() { --parser_.depth_; }
+
+   private:
+    Parser& parser_;
+  };
 
   bool IsDeclared(const std::string& name) const {
     return std::find(vars_.rbegin(), vars_.rend(), name) != vars_.rend();
@@ -356,10 +374,12 @@ class Parser {
         arg.kind = Arg::Kind::Constant;
         arg.constant = ParseNumber(t);
         return arg;
-      case Tok::LeftParen:
+      case Tok::LeftParen: {
+        Nest nest(*this);
         arg.kind = Arg::Kind::Pipe;
         arg.pipe = ParsePipeline("скобках", Tok::RightParen, false);
         return arg;
+      }
       default:
         Backup();
         return std::nullopt;
@@ -406,6 +426,7 @@ class Parser {
   size_t pos_ = 0;
   std::vector<std::string> vars_;
   int range_depth_ = 0;
+  int depth_ = 0;
 };
 
 }  // namespace

@@ -53,6 +53,24 @@ TEST(TemplateErrors, LinesCountAcrossCommentsStringsAndActions) {
   }, Value(Record{{"X", Value(true)}}));
 }
 
+TEST(TemplateErrors, NestingIsBounded) {
+  std::string ifs, ends, parens;
+  for (int i = 0; i < 600; ++i) {
+    ifs += "{{if 1}}";
+    ends += "{{end}}";
+    parens += "(";
+  }
+  EXPECT_EQ(test::RenderText(ifs + "x" + ends), "ERROR: шаблон t, строка 1: слишком глубокая вложенность (больше 500)");
+  EXPECT_EQ(test::RenderText("{{" + parens + "1" + std::string(600, ')') + "}}"),
+            "ERROR: шаблон t, строка 1: слишком глубокая вложенность (больше 500)");
+  std::string fine_ifs, fine_ends;
+  for (int i = 0; i < 100; ++i) {
+    fine_ifs += "{{if 1}}";
+    fine_ends += "{{end}}";
+  }
+  EXPECT_EQ(test::RenderText(fine_ifs + "x" + fine_ends), "x");
+}
+
 TEST(TemplateErrors, OutputStopsWhereTheErrorStood) {
   auto set = ParseTemplates({{"page", "<p>до</p>{{.A.B}}<p>после</p>"}});
   ASSERT_TRUE(set);
