@@ -44,6 +44,8 @@ class Parser {
   void PeekError(TokenType kind);
   // The same error text for the current token (a rule that advanced onto a wrong token).
   void CurError(TokenType kind);
+  // Records a syntax error with its own text (a rule's limit, not a wrong token).
+  void AddError(std::string text) { errors_.push_back(std::move(text)); }
   const std::vector<std::string>& Errors() const { return errors_; }
 
   // --- The top-level loop ---

@@ -3,7 +3,8 @@
 
 namespace vorn::dsl {
 
-void ParseCiklPo(Parser& p, std::vector<LogicAction>& out, const ObjectMetadata* owner) {
+void ParseCiklPo(Parser& p, std::vector<LogicAction>& out, const LogicScope& scope) {
+  const LogicScope inner = EnterNested(p, scope);
   LogicAction action;
   action.Type = "ЦИКЛ";
   p.NextToken();
@@ -19,7 +20,7 @@ void ParseCiklPo(Parser& p, std::vector<LogicAction>& out, const ObjectMetadata*
   }
 
   std::vector<LogicAction> body;
-  ParseStatementsUntil(p, body, owner, [](const Token& t) { return t.Type == tok::kKonec; });
+  ParseStatementsUntil(p, body, inner, [](const Token& t) { return t.Type == tok::kKonec; });
   if (p.CurToken().Type == tok::kKonec) p.NextToken();
   action.Literal = NestedListJson(body);
   out.push_back(std::move(action));

@@ -77,8 +77,8 @@ void ParseDvizhenie(Parser& p, ObjectMetadata& document) {
   document.Movements.push_back(std::move(*movement));
 }
 
-void ParseDvizhenieCommand(Parser& p, std::vector<LogicAction>& out, const ObjectMetadata* owner) {
-  std::optional<MovementMetadata> movement = readMovement(p, owner);
+void ParseDvizhenieCommand(Parser& p, std::vector<LogicAction>& out, const LogicScope& scope) {
+  std::optional<MovementMetadata> movement = readMovement(p, scope.owner);
   if (!movement) return;
   LogParserOk("Логическое движение по " + movement->JournalName + ": Тип=" + movement->Type +
               ", ТЧ=" + movement->TablePart + ", Маппинги=" + mappingsText(*movement));

@@ -10,7 +10,8 @@ bool endsBranch(const Token& t) {
 
 // Reads from ЕСЛИ or ИНАЧЕЕСЛИ up to (not including) the closing КОНЕЦ. An ИНАЧЕЕСЛИ becomes
 // a nested ЕСЛИ in the else list, and that nested one takes the sections after it.
-LogicAction readBranches(Parser& p, const ObjectMetadata* owner) {
+LogicAction readBranches(Parser& p, const LogicScope& scope) {
+  const LogicScope inner = EnterNested(p, scope);
   LogicAction action;
   action.Type = "ЕСЛИ";
   p.NextToken();
@@ -21,13 +22,14 @@ LogicAction readBranches(Parser& p, const ObjectMetadata* owner) {
 
   std::vector<LogicAction> then_list;
   std::vector<LogicAction> else_list;
-  ParseStatementsUntil(p, then_list, owner, endsBranch);
+  ParseStatementsUntil(p, then_list, inner, endsBranch);
   while (p.CurToken().Type == tok::kInacheesli || p.CurToken().Type == tok::kInache) {
     if (p.CurToken().Type == tok::kInacheesli) {
-      else_list.push_back(readBranches(p, owner));
+      LogicAction nested = readBranches(p, inner);
+      if (inner.depth <= kMaxStatementNesting) else_list.push_back(std::move(nested));
     } else {
       p.NextToken();
-      ParseStatementsUntil(p, else_list, owner, endsBranch);
+      ParseStatementsUntil(p, else_list, inner, endsBranch);
     }
   }
   action.Literal = NestedListJson(then_list);
@@ -37,8 +39,8 @@ LogicAction readBranches(Parser& p, const ObjectMetadata* owner) {
 
 }  // namespace
 
-void ParseEsli(Parser& p, std::vector<LogicAction>& out, const ObjectMetadata* owner) {
-  LogicAction action = readBranches(p, owner);
+void ParseEsli(Parser& p, std::vector<LogicAction>& out, const LogicScope& scope) {
+  LogicAction action = readBranches(p, scope);
   if (p.CurToken().Type == tok::kKonec) p.NextToken();
   out.push_back(std::move(action));
 }

@@ -1,4 +1,6 @@
 // The statement dispatcher and the loops that read statement lists.
+#include <fmt/format.h>
+
 #include <string>
 
 #include "dsl/rules/statements.h"
@@ -16,18 +18,18 @@ void appendBare(Parser& p, std::vector<LogicAction>& out, const char* type) {
 
 }  // namespace
 
-void ParseLogicCommand(Parser& p, std::vector<LogicAction>& out, const ObjectMetadata* owner) {
+void ParseLogicCommand(Parser& p, std::vector<LogicAction>& out, const LogicScope& scope) {
   const Token& cur = p.CurToken();
   const std::string& word = p.CurUpper();
-  if (cur.Type == tok::kEsli || word == "ЕСЛИ") return ParseEsli(p, out, owner);
+  if (cur.Type == tok::kEsli || word == "ЕСЛИ") return ParseEsli(p, out, scope);
   if (cur.Type == tok::kVychislit || word == "ВЫЧИСЛИТЬ" || word == "ЗАПОЛНИТЬ" || word == "ПРИСВОИТЬ")
     return ParseVychislit(p, out);
   if (cur.Type == tok::kVyvesti || word == "ВЫВЕСТИ") return ParseVyvesti(p, out, "ВЫВЕСТИ");
   if (word == "ОШИБКА" || word == "ОТЛАДКА" || word == "ВОЗВРАТ") return ParseVyvesti(p, out, word);
-  if (word == "ПОПЫТКА") return ParsePopytka(p, out, owner);
+  if (word == "ПОПЫТКА") return ParsePopytka(p, out, scope);
   if (word == "ВЫЗВАТЬ") return ParseVyzvat(p, out);
-  if (word == "ЦИКЛ") return ParseCiklPo(p, out, owner);
-  if (word == "ДВИЖЕНИЕ") return ParseDvizhenieCommand(p, out, owner);
+  if (word == "ЦИКЛ") return ParseCiklPo(p, out, scope);
+  if (word == "ДВИЖЕНИЕ") return ParseDvizhenieCommand(p, out, scope);
   if (word == "ОТВЕТИТЬ") return ParseOtvetit(p, out);
   if (word == "ВХОДЯЩИЙ_JSON") return ParseVhodyaschiyJson(p, out);
   if (word == "ПРЕРВАТЬ") return appendBare(p, out, "BREAK");
@@ -35,15 +37,24 @@ void ParseLogicCommand(Parser& p, std::vector<LogicAction>& out, const ObjectMet
   p.NextToken();
 }
 
-void ParseGuardedCommand(Parser& p, std::vector<LogicAction>& out, const ObjectMetadata* owner) {
+void ParseGuardedCommand(Parser& p, std::vector<LogicAction>& out, const LogicScope& scope) {
   const uint64_t before = p.Consumed();
-  ParseLogicCommand(p, out, owner);
+  ParseLogicCommand(p, out, scope);
   if (p.Consumed() == before) p.NextToken();
 }
 
-void ParseStatementsUntil(Parser& p, std::vector<LogicAction>& out, const ObjectMetadata* owner,
-                          const TokenTest& stop) {
-  while (p.CurToken().Type != tok::kEOF && !stop(p.CurToken())) ParseGuardedCommand(p, out, owner);
+void ParseStatementsUntil(Parser& p, std::vector<LogicAction>& out, const LogicScope& scope, const TokenTest& stop) {
+  std::vector<LogicAction> dropped;
+  std::vector<LogicAction>& into = scope.depth <= kMaxStatementNesting ? out : dropped;
+  while (p.CurToken().Type != tok::kEOF && !stop(p.CurToken())) ParseGuardedCommand(p, into, scope);
+}
+
+LogicScope EnterNested(Parser& p, const LogicScope& scope) {
+  const LogicScope inner{scope.owner, scope.depth + 1};
+  if (inner.depth == kMaxStatementNesting + 1)
+    p.AddError(fmt::format("строка {}: слишком глубокая вложенность операторов (больше {} уровней)", p.CurToken().Line,
+                           kMaxStatementNesting));
+  return inner;
 }
 
 std::string NestedListJson(const std::vector<LogicAction>& actions) {

@@ -10,13 +10,14 @@ bool isWord(const Token& t, const char* word) { return ToUpper(t.Literal) == wor
 
 }  // namespace
 
-void ParsePopytka(Parser& p, std::vector<LogicAction>& out, const ObjectMetadata* owner) {
+void ParsePopytka(Parser& p, std::vector<LogicAction>& out, const LogicScope& scope) {
+  const LogicScope inner = EnterNested(p, scope);
   LogicAction action;
   action.Type = "ПОПЫТКА";
   p.NextToken();
 
   std::vector<LogicAction> protected_list;
-  ParseStatementsUntil(p, protected_list, owner,
+  ParseStatementsUntil(p, protected_list, inner,
                        [](const Token& t) { return isWord(t, "ИСКЛЮЧЕНИЕ") || isWord(t, "КОНЕЦ_ПОПЫТКИ"); });
   std::vector<LogicAction> handler_list;
   if (isWord(p.CurToken(), "ИСКЛЮЧЕНИЕ")) {
@@ -25,7 +26,7 @@ void ParsePopytka(Parser& p, std::vector<LogicAction>& out, const ObjectMetadata
       action.Target = p.CurToken().Literal;
       p.NextToken();
     }
-    ParseStatementsUntil(p, handler_list, owner, [](const Token& t) { return isWord(t, "КОНЕЦ_ПОПЫТКИ"); });
+    ParseStatementsUntil(p, handler_list, inner, [](const Token& t) { return isWord(t, "КОНЕЦ_ПОПЫТКИ"); });
   }
   if (isWord(p.CurToken(), "КОНЕЦ_ПОПЫТКИ")) p.NextToken();
   action.Formula = NestedListJson(handler_list);

@@ -59,7 +59,7 @@ void ParsePri(Parser& p, ObjectMetadata& object) {
   if (p.CurToken().Type == tok::kIndent) p.NextToken();
   while (p.CurToken().Type != tok::kEOF && p.CurUpper() != "КОНЕЦ") {
     if (startsHandlerStatement(p.CurUpper())) {
-      ParseGuardedCommand(p, rule.Actions, &object);
+      ParseGuardedCommand(p, rule.Actions, LogicScope{&object});
     } else {
       p.NextToken();
     }

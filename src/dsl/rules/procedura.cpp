@@ -37,7 +37,7 @@ void ParseProcedura(Parser& p) {
   rule.Event = "ON_EXECUTE";
   while (p.CurToken().Type != tok::kEOF && !endsProcedure(p)) {
     if (startsProcedureStatement(p.CurUpper())) {
-      ParseGuardedCommand(p, rule.Actions, nullptr);
+      ParseGuardedCommand(p, rule.Actions, LogicScope{});
     } else {
       p.NextToken();
     }

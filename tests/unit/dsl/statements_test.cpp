@@ -102,6 +102,50 @@ TEST(StatementRules, BlocksWithoutTheirEndRunToTheEndOfInput) {
   EXPECT_FALSE(registry.Get("Б").second);
 }
 
+// Depth of the nested statement lists below a statement list (0 for a list without them).
+int NestedDepth(const std::vector<LogicAction>& actions) {
+  int depth = 0;
+  for (const LogicAction& a : actions)
+    for (const std::string* text : {&a.Target, &a.Formula, &a.Literal})
+      if (text->starts_with("[{")) depth = std::max(depth, 1 + NestedDepth(*ActionsFromJson(*text)));
+  return depth;
+}
+
+TEST(StatementRules, NestingBeyondTheLimitIsReportedAndDropped) {
+  struct NestingCase {
+    int levels;
+    bool chain;  // ИНАЧЕЕСЛИ sections instead of ЕСЛИ inside ЕСЛИ
+    int kept_depth;
+    size_t errors;
+  };
+  const NestingCase cases[] = {
+      {16, false, 16, 0},
+      {17, false, 16, 1},
+      {60, true, 16, 1},
+  };
+  for (const NestingCase& c : cases) {
+    std::string body;
+    if (c.chain) {
+      body = "ЕСЛИ а ТО\nВЫВЕСТИ 0\n";
+      for (int i = 1; i < c.levels; ++i) body += "ИНАЧЕЕСЛИ б ТО\nВЫВЕСТИ 1\n";
+      body += "КОНЕЦ\n";
+    } else {
+      for (int i = 0; i < c.levels; ++i) body += "ЕСЛИ а ТО\n";
+      body += "ВЫВЕСТИ 1\n";
+      for (int i = 0; i < c.levels; ++i) body += "КОНЕЦ\n";
+    }
+    std::vector<std::string> errors;
+    auto actions = ProcedureBody(body + "ВЫВЕСТИ 'после'", &errors);
+    ASSERT_EQ(actions.size(), 2u) << c.levels;
+    EXPECT_EQ(RenderStatements({actions[1]}), "ВЫВЕСТИ(;;\"после\")");
+    EXPECT_EQ(NestedDepth(actions), c.kept_depth) << c.levels;
+    ASSERT_EQ(errors.size(), c.errors) << c.levels;
+    if (c.errors)
+      EXPECT_EQ(errors[0], "строка " + std::to_string(c.chain ? 34 : 18) +
+                               ": слишком глубокая вложенность операторов (больше 16 уровней)");
+  }
+}
+
 TEST(ProcedureRule, RegistersAProcessWithItsBodyAndPrintsIt) {
   Registry registry;
   Parsed parsed = ParseInto(registry,
