@@ -16,11 +16,50 @@ void appendBare(Parser& p, std::vector<LogicAction>& out, const char* type) {
   p.NextToken();
 }
 
+// Steps over a ЕСЛИ, ЦИКЛ or ПОПЫТКА in a list beyond the nesting limit, where nothing is
+// kept, together with every block inside it: without recursion, so that any depth of
+// nesting is read in step. The block ends are those of the statement rules.
+void skipBlock(Parser& p, const LogicScope& scope) {
+  enum Block { kIf, kLoop, kTry };  // kTry ends at КОНЕЦ_ПОПЫТКИ, the others at КОНЕЦ
+  std::vector<Block> open;
+  std::vector<LogicAction> dropped;
+  const auto skipPast = [&p](auto stops) {
+    do p.NextToken();
+    while (!p.AtEnd() && !stops());
+  };
+  do {
+    const std::string word = p.CurUpper();
+    const Block top = open.empty() ? kIf : open.back();
+    if (word == "ЕСЛИ" || (word == "ИНАЧЕЕСЛИ" && top == kIf)) {
+      if (word == "ЕСЛИ") open.push_back(kIf);
+      skipPast([&p] { return p.CurIs(tok::kTo); });
+      p.NextToken();
+    } else if (word == "ЦИКЛ") {
+      open.push_back(kLoop);
+      skipPast([&p] { return p.CurIs(tok::kKonec) || p.CurUpperIs("КАК"); });
+      if (p.CurUpperIs("КАК")) {
+        p.NextToken();
+        p.NextToken();
+      }
+    } else if (word == "ПОПЫТКА") {
+      open.push_back(kTry);
+      p.NextToken();
+    } else if (top == kTry ? word == "КОНЕЦ_ПОПЫТКИ" : p.CurIs(tok::kKonec)) {
+      open.pop_back();
+      p.NextToken();
+    } else {
+      ParseGuardedCommand(p, dropped, scope);
+    }
+  } while (!open.empty() && !p.AtEnd());
+}
+
 }  // namespace
 
 void ParseLogicCommand(Parser& p, std::vector<LogicAction>& out, const LogicScope& scope) {
   const Token& cur = p.CurToken();
   const std::string& word = p.CurUpper();
+  if (scope.depth > kMaxStatementNesting && (word == "ЕСЛИ" || word == "ЦИКЛ" || word == "ПОПЫТКА"))
+    return skipBlock(p, scope);
   if (cur.Type == tok::kEsli || word == "ЕСЛИ") return ParseEsli(p, out, scope);
   if (cur.Type == tok::kVychislit || word == "ВЫЧИСЛИТЬ" || word == "ЗАПОЛНИТЬ" || word == "ПРИСВОИТЬ")
     return ParseVychislit(p, out);

@@ -114,31 +114,36 @@ int NestedDepth(const std::vector<LogicAction>& actions) {
 TEST(StatementRules, NestingBeyondTheLimitIsReportedAndDropped) {
   struct NestingCase {
     int levels;
-    bool chain;  // ИНАЧЕЕСЛИ sections instead of ЕСЛИ inside ЕСЛИ
-    int kept_depth;
+    bool chain;         // ИНАЧЕЕСЛИ sections instead of ЕСЛИ inside ЕСЛИ
+    const char* inner;  // the innermost statements
     size_t errors;
   };
   const NestingCase cases[] = {
-      {16, false, 16, 0},
-      {17, false, 16, 1},
-      {60, true, 16, 1},
+      {16, false, "ВЫВЕСТИ 1", 0},
+      {17, false, "ВЫВЕСТИ 1", 1},
+      {20, false,
+       "ЦИКЛ ПО д КАК э\nПОПЫТКА\nЕСЛИ а ТО\nКОНЕЦ\nКОНЕЦ\nИСКЛЮЧЕНИЕ\nВЫВЕСТИ 1\nКОНЕЦ_ПОПЫТКИ\n"
+       "ЕСЛИ а ТО\nИНАЧЕЕСЛИ б ТО\nИНАЧЕ\nКОНЕЦ\nКОНЕЦ",
+       1},
+      {20000, false, "ВЫВЕСТИ 1", 1},
+      {60, true, "ВЫВЕСТИ 1", 1},
   };
   for (const NestingCase& c : cases) {
     std::string body;
     if (c.chain) {
       body = "ЕСЛИ а ТО\nВЫВЕСТИ 0\n";
-      for (int i = 1; i < c.levels; ++i) body += "ИНАЧЕЕСЛИ б ТО\nВЫВЕСТИ 1\n";
+      for (int i = 1; i < c.levels; ++i) body += std::string("ИНАЧЕЕСЛИ б ТО\n") + c.inner + "\n";
       body += "КОНЕЦ\n";
     } else {
       for (int i = 0; i < c.levels; ++i) body += "ЕСЛИ а ТО\n";
-      body += "ВЫВЕСТИ 1\n";
+      body += std::string(c.inner) + "\n";
       for (int i = 0; i < c.levels; ++i) body += "КОНЕЦ\n";
     }
     std::vector<std::string> errors;
     auto actions = ProcedureBody(body + "ВЫВЕСТИ 'после'", &errors);
     ASSERT_EQ(actions.size(), 2u) << c.levels;
-    EXPECT_EQ(RenderStatements({actions[1]}), "ВЫВЕСТИ(;;\"после\")");
-    EXPECT_EQ(NestedDepth(actions), c.kept_depth) << c.levels;
+    EXPECT_EQ(RenderStatements({actions[1]}), "ВЫВЕСТИ(;;\"после\")") << c.levels;
+    EXPECT_EQ(NestedDepth(actions), 16) << c.levels;
     ASSERT_EQ(errors.size(), c.errors) << c.levels;
     if (c.errors)
       EXPECT_EQ(errors[0], "строка " + std::to_string(c.chain ? 34 : 18) +
