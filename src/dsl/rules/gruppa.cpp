@@ -3,9 +3,10 @@
 
 namespace vorn::dsl {
 
-void ParseGruppa(Parser& p, ObjectMetadata& object) {
-  const UIElement group = TitledContainer(p, "GROUP", "group_");
-  ParseLayoutBlock(p, object, group, kMemberPole | kMemberTablichnayaChast | kMemberKnopka | kMemberGruppa);
+LayoutContainer ReadGroupHeader(Parser& p) {
+  return {TitledContainer(p, "GROUP", "group_"), kMemberPole | kMemberTablichnayaChast | kMemberKnopka | kMemberGruppa};
 }
+
+void ParseGruppa(Parser& p, ObjectMetadata& object) { ParseLayoutBlock(p, object, ReadGroupHeader(p)); }
 
 }  // namespace vorn::dsl

@@ -3,13 +3,15 @@
 
 namespace vorn::dsl {
 
-void ParseKolonki(Parser& p, ObjectMetadata& object) {
-  UIElement columns;
-  columns.Type = "COLUMNS";
+LayoutContainer ReadColumnsHeader(Parser& p) {
+  LayoutContainer columns{{}, kMemberPole | kMemberKnopka | kMemberGruppa};
+  columns.element.Type = "COLUMNS";
   p.NextToken();
-  columns.ID = "cols_" + p.CurToken().Literal;
+  columns.element.ID = "cols_" + p.CurToken().Literal;
   p.NextToken();
-  ParseLayoutBlock(p, object, columns, kMemberPole | kMemberKnopka | kMemberGruppa);
+  return columns;
 }
+
+void ParseKolonki(Parser& p, ObjectMetadata& object) { ParseLayoutBlock(p, object, ReadColumnsHeader(p)); }
 
 }  // namespace vorn::dsl

@@ -1,5 +1,7 @@
 #include "dsl/rules/layout_block.h"
 
+#include <fmt/format.h>
+
 namespace vorn::dsl {
 
 UIElement TitledContainer(Parser& p, const char* type, const char* id_prefix) {
@@ -14,26 +16,38 @@ UIElement TitledContainer(Parser& p, const char* type, const char* id_prefix) {
   return container;
 }
 
-void ParseLayoutBlock(Parser& p, ObjectMetadata& object, const UIElement& container, unsigned members) {
-  p.PushUIContainer(container);
-  while (p.CurToken().Type != tok::kKonec && p.CurToken().Type != tok::kEOF) {
+void ParseLayoutBlock(Parser& p, ObjectMetadata& object, LayoutContainer container) {
+  std::vector<unsigned> open;  // the members accepted by each open container, innermost last
+  const auto enter = [&](const LayoutContainer& c, int line) {
+    if (open.size() == kMaxLayoutNesting)
+      p.AddError(fmt::format("строка {}: слишком глубокая вложенность элементов формы (больше {} уровней)", line,
+                             kMaxLayoutNesting));
+    if (open.size() < kMaxLayoutNesting) p.PushUIContainer(c.element);
+    open.push_back(c.members);
+  };
+  enter(container, p.CurToken().Line);
+  while (!open.empty()) {
     const TokenType type = p.CurToken().Type;
-    if (type == tok::kPole && (members & kMemberPole)) {
+    const unsigned members = open.back();
+    const int line = p.CurToken().Line;
+    if (type == tok::kKonec || type == tok::kEOF) {
+      if (open.size() <= kMaxLayoutNesting) p.PopUIContainer();
+      open.pop_back();
+      p.NextToken();
+    } else if (type == tok::kPole && (members & kMemberPole)) {
       ParsePole(p, object);
     } else if (type == tok::kTablichnayachast && (members & kMemberTablichnayaChast)) {
       ParseTablichnayaChast(p, object);
     } else if (type == tok::kKnopka && (members & kMemberKnopka)) {
       ParseKnopka(p, object);
     } else if (type == tok::kKolonki && (members & kMemberKolonki)) {
-      ParseKolonki(p, object);
+      enter(ReadColumnsHeader(p), line);
     } else if (type == tok::kGruppa && (members & kMemberGruppa)) {
-      ParseGruppa(p, object);
+      enter(ReadGroupHeader(p), line);
     } else {
       p.NextToken();
     }
   }
-  p.PopUIContainer();
-  p.NextToken();
 }
 
 }  // namespace vorn::dsl

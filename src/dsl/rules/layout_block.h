@@ -13,12 +13,28 @@ enum LayoutMember : unsigned {
   kMemberGruppa = 16,
 };
 
-// Advances past the keyword of a ГРУППА or ВКЛАДКА and reads its optional title: the
-// container element of `type` with ID `id_prefix` + title (empty ID without a title).
+// A container being opened: its layout element and the members it accepts.
+struct LayoutContainer {
+  UIElement element;
+  unsigned members = 0;
+};
+
+// Advances past the keyword of a ГРУППА or ВКЛАДКА and reads its optional title: the element
+// of `type` with ID `id_prefix` + title (an empty ID without a title).
 UIElement TitledContainer(Parser& p, const char* type, const char* id_prefix);
 
-// Pushes `container`, reads the members allowed by `members` (other tokens are skipped)
-// until КОНЕЦ or the end, pops, and advances past КОНЕЦ.
-void ParseLayoutBlock(Parser& p, ObjectMetadata& object, const UIElement& container, unsigned members);
+// Container headers, each read from its keyword up to its first member.
+LayoutContainer ReadGroupHeader(Parser& p);    // ГРУППА [text]
+LayoutContainer ReadTabHeader(Parser& p);      // ВКЛАДКА [text]
+LayoutContainer ReadColumnsHeader(Parser& p);  // КОЛОНКИ name
+
+// Containers nested deeper than this are read but not placed in the layout (their members
+// go to the deepest placed one), with one syntax error.
+inline constexpr size_t kMaxLayoutNesting = 32;
+
+// Opens `container`, reads its members (nested containers included, without recursion)
+// until its КОНЕЦ or the end, closes it and advances past КОНЕЦ. Tokens that are no member
+// of the innermost open container are skipped.
+void ParseLayoutBlock(Parser& p, ObjectMetadata& object, LayoutContainer container);
 
 }  // namespace vorn::dsl

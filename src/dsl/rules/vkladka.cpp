@@ -3,10 +3,11 @@
 
 namespace vorn::dsl {
 
-void ParseVkladka(Parser& p, ObjectMetadata& object) {
-  const UIElement tab = TitledContainer(p, "TAB", "tab_");
-  ParseLayoutBlock(p, object, tab,
-                   kMemberPole | kMemberTablichnayaChast | kMemberKnopka | kMemberKolonki | kMemberGruppa);
+LayoutContainer ReadTabHeader(Parser& p) {
+  return {TitledContainer(p, "TAB", "tab_"),
+          kMemberPole | kMemberTablichnayaChast | kMemberKnopka | kMemberKolonki | kMemberGruppa};
 }
+
+void ParseVkladka(Parser& p, ObjectMetadata& object) { ParseLayoutBlock(p, object, ReadTabHeader(p)); }
 
 }  // namespace vorn::dsl

@@ -74,6 +74,31 @@ TEST(LayoutRules, GroupWithoutEndSwallowsTheDocumentEnd) {
   EXPECT_FALSE(swallowed.Get("Б").second);
 }
 
+int LayoutDepth(const std::vector<UIElement>& elements) {
+  int depth = 0;
+  for (const UIElement& e : elements) depth = std::max(depth, e.Elements.empty() ? 0 : 1 + LayoutDepth(e.Elements));
+  return depth;
+}
+
+TEST(LayoutRules, NestingBeyondTheLimitIsReportedAndFlattened) {
+  const std::pair<int, size_t> cases[] = {{32, 0}, {33, 1}, {20000, 1}};
+  for (const auto& [levels, errors] : cases) {
+    std::string text = "ДОКУМЕНТ А\n";
+    for (int i = 0; i < levels; ++i) text += "ГРУППА 'г'\nПОЛЕ П" + std::to_string(i) + " СТРОКА\n";
+    for (int i = 0; i < levels; ++i) text += "КОНЕЦ\n";
+    text += "КОНЕЦ\nДОКУМЕНТ Б\nКОНЕЦ\n";
+    Registry registry;
+    Parsed parsed = ParseInto(registry, text);
+    ObjectMetadata document = registry.Get("А").first;
+    EXPECT_EQ(document.Fields.size(), static_cast<size_t>(levels));
+    EXPECT_EQ(LayoutDepth(document.Layout), 32) << levels;
+    EXPECT_TRUE(registry.Get("Б").second) << levels;
+    ASSERT_EQ(parsed.errors.size(), errors) << levels;
+    if (errors)
+      EXPECT_EQ(parsed.errors[0], "строка 66: слишком глубокая вложенность элементов формы (больше 32 уровней)");
+  }
+}
+
 TEST(ButtonRules, ButtonsOfAnObjectAndTheirConsoleLines) {
   struct ButtonCase {
     const char* line;
