@@ -13,6 +13,7 @@
 #include "web/files.h"
 #include "web/gate.h"
 #include "web/pages.h"
+#include "web/pages/upload.h"
 
 namespace vorn::web {
 namespace {
@@ -75,7 +76,7 @@ void RegisterRoutes(Router& routes) {
   routes.Handle("/api/autocomplete", PageNotReady("Автоподбор"));
   routes.Handle("/settings", handleSettings);
   routes.Handle("/exit", handleExit);
-  routes.Handle("/api/v1/upload", PageNotReady("Загрузка файлов"));
+  routes.Handle("/api/v1/upload", HandleUpload);
   routes.Handle("/uploads/", handleUploads);
 }
 

@@ -425,8 +425,13 @@
     data.append('file', file);
     return fetch('/api/v1/upload', { method: 'POST', body: data, credentials: 'same-origin' })
       .then(function (response) {
-        return response.json().catch(function () {
-          return { error: 'HTTP ' + response.status };
+        // Refusals made before the upload handler (a body over the server's limit) are text.
+        return response.text().then(function (text) {
+          try {
+            return JSON.parse(text);
+          } catch (err) {
+            return { error: text.trim() || 'HTTP ' + response.status };
+          }
         });
       });
   }
@@ -494,6 +499,7 @@
   // Marks the required fields left empty; returns false when there were any.
   function validateRequired(form) {
     let firstInvalid = null;
+    let invalid = 0;
     form.querySelectorAll('[required]').forEach(function (el) {
       const empty = el.type === 'checkbox' ? !el.checked : String(el.value || '').trim() === '';
       if (!empty) return;
@@ -504,11 +510,11 @@
         if (search) marked = search;
       }
       marked.classList.add('is-invalid');
+      invalid += 1;
       if (!firstInvalid && isVisible(marked)) firstInvalid = marked;
     });
-    const valid = form.querySelectorAll('.is-invalid').length === 0;
     if (firstInvalid) firstInvalid.focus();
-    return valid;
+    return invalid === 0;
   }
 
   function objectNameFromPath() {

@@ -1,0 +1,124 @@
+#include "web/pages/upload.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <array>
+#include <cerrno>
+#include <chrono>
+#include <filesystem>
+#include <system_error>
+
+#include "core/json.h"
+#include "web/files.h"
+
+namespace vorn::web {
+namespace {
+
+constexpr std::array<const char*, 5> kExecutableExtensions = {".php", ".exe", ".sh", ".bat", ".js"};
+
+bool isAsciiAlnum(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'); }
+
+void answer(httplib::Response& response, int status, const std::string& body) {
+  response.status = status;
+  response.set_content(body, "application/json; charset=utf-8");
+}
+
+void refuse(httplib::Response& response, int status, const std::string& message) {
+  answer(response, status, "{\"error\": " + JsonString(message) + "}");
+}
+
+int64_t nowNanoseconds() {
+  return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::system_clock::now().time_since_epoch())
+      .count();
+}
+
+bool writeAll(int fd, const std::string& content) {
+  size_t written = 0;
+  while (written < content.size()) {
+    ssize_t n = ::write(fd, content.data() + written, content.size() - written);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    written += static_cast<size_t>(n);
+  }
+  return true;
+}
+
+}  // namespace
+
+std::pair<int, std::string> CreateUploadFile(const std::filesystem::path& dir, const std::string& extension,
+                                             int64_t stamp) {
+  for (int attempt = 0; attempt < 1000; ++attempt, ++stamp) {
+    std::string name = std::to_string(stamp) + extension;
+    int fd = ::open((dir / name).c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd >= 0) return {fd, name};
+    if (errno != EEXIST) break;
+  }
+  return {-1, ""};
+}
+
+std::optional<std::string> UploadExtension(const std::string& client_name) {
+  size_t dot = client_name.rfind('.');
+  if (dot == std::string::npos || client_name.find_first_of("/\\", dot) != std::string::npos) return std::nullopt;
+  std::string extension = client_name.substr(dot);
+  if (extension.size() < 2) return std::nullopt;
+  for (size_t i = 1; i < extension.size(); ++i) {
+    if (!isAsciiAlnum(extension[i])) return std::nullopt;
+    if (extension[i] >= 'A' && extension[i] <= 'Z') extension[i] = static_cast<char>(extension[i] - 'A' + 'a');
+  }
+  return extension;
+}
+
+void HandleUpload(const WebRequest& request, httplib::Response& response) {
+  const httplib::Request& http = request.http;
+  if (http.method != "POST") {
+    refuse(response, 405, "Разрешен только POST запрос");
+    return;
+  }
+  if (!http.is_multipart_form_data()) {
+    refuse(response, 400, "Ошибка обработки формы или файл слишком большой (макс 10МБ)");
+    return;
+  }
+  size_t total = 0;
+  for (const auto& [name, part] : http.files) total += part.content.size();
+  if (total > kMaxUploadBytes) {
+    refuse(response, 413, "Ошибка обработки формы или файл слишком большой (макс 10МБ)");
+    return;
+  }
+  const httplib::MultipartFormData* file = nullptr;
+  auto [first, last] = http.files.equal_range("file");
+  for (auto it = first; it != last && !file; ++it)
+    if (!it->second.filename.empty()) file = &it->second;
+  if (!file) {
+    refuse(response, 400, "Файл не найден в запросе (ожидается поле 'file')");
+    return;
+  }
+  const std::filesystem::path dir = kUploadsDir;
+  std::error_code error;
+  std::filesystem::create_directories(dir, error);
+  if (error || !std::filesystem::is_directory(dir)) {
+    refuse(response, 500, "Ошибка создания директории на сервере");
+    return;
+  }
+  std::string extension = UploadExtension(file->filename).value_or("");
+  for (const char* forbidden : kExecutableExtensions) {
+    if (extension == forbidden) {
+      refuse(response, 403, "Загрузка исполняемых файлов запрещена");
+      return;
+    }
+  }
+  auto [fd, name] = CreateUploadFile(dir, extension, nowNanoseconds());
+  if (fd < 0) {
+    refuse(response, 500, "Ошибка сохранения файла");
+    return;
+  }
+  bool written = writeAll(fd, file->content);
+  bool closed = ::close(fd) == 0;
+  if (!written || !closed) {
+    refuse(response, 500, "Ошибка записи файла");
+    return;
+  }
+  answer(response, 201, "{\"status\": \"success\", \"url\": " + JsonString("/uploads/" + name) + "}");
+}
+
+}  // namespace vorn::web
