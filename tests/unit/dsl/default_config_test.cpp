@@ -738,8 +738,7 @@ TEST_F(DefaultConfig, RegistersAndJournalHaveTheirColumns) {
       {"БухгалтерскиеПроводки",
        object_type::kAccJournal,
        false,
-       {"Дата", "Номер", "Документ", "ДокументОснование", "debit_acc", "credit_acc", "СубконтоДт1", "СубконтоДт2",
-        "СубконтоКт1", "СубконтоКт2"},
+       {"Дата", "Номер", "Документ", "ДокументОснование", "СубконтоДт1", "СубконтоДт2", "СубконтоКт1", "СубконтоКт2"},
        {"Сумма"},
        {"СубконтоДт1", "СубконтоДт2", "СубконтоКт1", "СубконтоКт2"}},
   };
@@ -759,6 +758,11 @@ TEST_F(DefaultConfig, RegistersAndJournalHaveTheirColumns) {
     EXPECT_EQ(subconto, c.subconto);
   }
   EXPECT_EQ(Field("ОстаткиТоваров", "Товар").RefTo, "Товары");
+  // Configured fields never repeat the columns every register table has of itself.
+  for (const auto& c : cases)
+    for (const auto& field : Object(c.name).Fields)
+      for (const auto* system : {"id", "timestamp", "_type", "parent_id", "parent_type", "debit_acc", "credit_acc"})
+        EXPECT_NE(field.Name, system) << c.name;
 }
 
 TEST_F(DefaultConfig, ChartOfAccountsHasThirteenAccountsWithTheirSubconto) {
