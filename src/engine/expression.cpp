@@ -22,12 +22,6 @@ constexpr size_t kMinusFrom = 5;
 // Recursion depth of the evaluator on this thread; every nested evaluation counts.
 thread_local int evaluation_depth = 0;
 
-struct DepthGuard {
-  DepthGuard() { ++evaluation_depth; }
-  ~DepthGuard() { --evaluation_depth; }
-  bool Exceeded() const { return evaluation_depth > limits::kMaxExpressionDepth; }
-};
-
 bool IsQuote(char c) { return c == '"' || c == '\''; }
 
 // The text without leading and trailing Unicode white space, decoding only the code points
@@ -170,8 +164,8 @@ std::optional<Value> EvaluateName(Context& context, std::string_view t) {
 }
 
 Result<Value> Evaluate(Context& context, std::string_view text) {
-  DepthGuard guard;
-  if (guard.Exceeded())
+  limits::ScopedDepth depth(evaluation_depth);
+  if (depth.Exceeds(limits::kMaxExpressionDepth))
     return Fail(fmt::format("выражение слишком сложное: превышена глубина вложенности {}", limits::kMaxExpressionDepth));
   std::string_view t = Trim(text);
   if (t.size() >= 2 && IsQuote(t[0]) && t.back() == t[0] && t.find(t[0], 1) == t.size() - 1)

@@ -24,4 +24,17 @@ inline constexpr int kMaxJsonDepth = 256;
 // НАЙТИ_ВСЕ returns at most this many records.
 inline constexpr int kFindAllPageSize = 1000;
 
+// Counts one level of a nesting (held in a thread_local counter) for as long as it lives.
+class ScopedDepth {
+ public:
+  explicit ScopedDepth(int& depth) : depth_(depth) { ++depth_; }
+  ~ScopedDepth() { --depth_; }
+  ScopedDepth(const ScopedDepth&) = delete;
+  ScopedDepth& operator=(const ScopedDepth&) = delete;
+  bool Exceeds(int limit) const { return depth_ > limit; }
+
+ private:
+  int& depth_;
+};
+
 }  // namespace vorn::limits

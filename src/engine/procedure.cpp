@@ -13,12 +13,6 @@ namespace {
 // Procedure calls nested on this thread.
 thread_local int call_depth = 0;
 
-struct CallDepthGuard {
-  CallDepthGuard() { ++call_depth; }
-  ~CallDepthGuard() { --call_depth; }
-  bool Exceeded() const { return call_depth > limits::kMaxProcedureDepth; }
-};
-
 Result<Value> RunProcedure(const std::string& name, const std::vector<Value>& args,
                            const std::vector<std::string>& user) {
   std::string key = name.starts_with("Процедура.") ? name.substr(std::string("Процедура.").size()) : name;
@@ -50,8 +44,8 @@ Result<Value> RunProcedure(const std::string& name, const std::vector<Value>& ar
 Result<Value> ExecuteProcedura(const std::string& name, const std::vector<Value>& args,
                                const std::vector<std::string>& user) {
   LogPlain("Engine", "Вызов процедуры: " + name);
-  CallDepthGuard guard;
-  if (guard.Exceeded())
+  limits::ScopedDepth depth(call_depth);
+  if (depth.Exceeds(limits::kMaxProcedureDepth))
     return Fail(fmt::format("превышена допустимая глубина вложенных вызовов процедур ({}) при вызове {}",
                             limits::kMaxProcedureDepth, name));
   try {

@@ -11,12 +11,6 @@ namespace {
 // Statement lists nested on this thread, procedure bodies included.
 thread_local int nesting_depth = 0;
 
-struct NestingGuard {
-  NestingGuard() { ++nesting_depth; }
-  ~NestingGuard() { --nesting_depth; }
-  bool Exceeded() const { return nesting_depth > limits::kMaxStatementNesting; }
-};
-
 bool IsLoopControl(const std::string& kind) { return kind == "BREAK" || kind == "CONTINUE"; }
 
 void Trace(Context& context, const LogicAction& action) {
@@ -29,8 +23,8 @@ void Trace(Context& context, const LogicAction& action) {
 }  // namespace
 
 Result<RunEnd> RunStatements(Context& context, const std::vector<LogicAction>& actions, const RunnerRules& rules) {
-  NestingGuard guard;
-  if (guard.Exceeded())
+  limits::ScopedDepth depth(nesting_depth);
+  if (depth.Exceeds(limits::kMaxStatementNesting))
     return Fail(fmt::format("превышена допустимая глубина вложенности операторов ({})", limits::kMaxStatementNesting));
   for (const auto& action : actions) {
     if (rules.trace) Trace(context, action);
@@ -67,32 +61,28 @@ std::string ErrorsText(const Context& context) {
   return ToText(Value(ValueList(errors.begin(), errors.end())));
 }
 
-RunnerRules LogicRunnerRules() {
+namespace {
+
+// A runner that collects unsupported statements and failures.
+RunnerRules Collecting(const char* unsupported_text, const char* failure_text, bool stop_on_failure, bool trace) {
   RunnerRules rules;
-  rules.failure_text = "Ошибка при выполнении {}: {}";
-  rules.trace = true;
+  rules.unsupported_text = unsupported_text;
+  rules.failure_text = failure_text;
+  rules.stop_on_failure = stop_on_failure;
+  rules.trace = trace;
   return rules;
 }
 
-RunnerRules ProcedureRunnerRules() {
-  RunnerRules rules;
-  rules.failure_text = "Ошибка при выполнении {}: {}";
-  return rules;
-}
+constexpr const char* kUnsupported = "Оператор {} не поддерживается";
+constexpr const char* kFailed = "Ошибка при выполнении {}: {}";
 
-RunnerRules JobRunnerRules() {
-  RunnerRules rules;
-  rules.failure_text = "Ошибка при выполнении {}: {}";
-  rules.stop_on_failure = false;
-  return rules;
-}
+}  // namespace
 
+RunnerRules LogicRunnerRules() { return Collecting(kUnsupported, kFailed, true, true); }
+RunnerRules ProcedureRunnerRules() { return Collecting(kUnsupported, kFailed, true, false); }
+RunnerRules JobRunnerRules() { return Collecting(kUnsupported, kFailed, false, false); }
 RunnerRules EndpointRunnerRules() {
-  RunnerRules rules;
-  rules.unsupported_text = "Оператор {} не поддерживается ядром";
-  rules.failure_text = "Ошибка оператора {}: {}";
-  rules.stop_on_failure = false;
-  return rules;
+  return Collecting("Оператор {} не поддерживается ядром", "Ошибка оператора {}: {}", false, false);
 }
 
 }  // namespace vorn
