@@ -195,6 +195,11 @@ TEST_F(StatementTest, ReturnSetsTheResultAndEndsTheList) {
   EXPECT_EQ(Var("_return"), Value(42.0));
   EXPECT_EQ(Var("_is_returned"), Value(true));
   EXPECT_FALSE(context->HasVar("after"));
+  context->SetVar("_is_returned", Value(false));
+  ASSERT_TRUE(Run({Try("", {Calc("a", "1"), Return("'из попытки'"), Calc("b", "1")}, {}), Calc("after", "1")}));
+  EXPECT_EQ(Var("_return"), Value("из попытки"));
+  EXPECT_FALSE(context->HasVar("b"));
+  EXPECT_FALSE(context->HasVar("after"));
   ASSERT_TRUE(HandleReturn(*context, Return("")));
   EXPECT_EQ(Var("_return"), Value(""));
   ASSERT_TRUE(HandleReturn(*context, Action("ВОЗВРАТ", "'запасной'", "", "")));
