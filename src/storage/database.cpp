@@ -1,0 +1,430 @@
+#include "storage/database.h"
+
+#include <chrono>
+#include <cstring>
+
+#include <fmt/format.h>
+
+#include "core/datetime.h"
+#include "core/unicode.h"
+
+namespace vorn::storage {
+namespace {
+
+// Cached statements per connection before the idle ones are dropped.
+constexpr size_t kStatementCacheLimit = 256;
+// Idle connections kept open by the pool.
+constexpr size_t kIdleConnectionLimit = 32;
+
+std::mutex handle_mu;
+std::shared_ptr<Database> handle;
+
+bool IsDateColumn(const char* decltype_text) {
+  if (!decltype_text) return false;
+  std::string type = ToUpper(decltype_text);
+  return type == "DATE" || type == "DATETIME" || type == "TIMESTAMP";
+}
+
+bool Digits(std::string_view s, size_t pos, size_t count) {
+  if (pos + count > s.size()) return false;
+  for (size_t i = pos; i < pos + count; ++i)
+    if (s[i] < '0' || s[i] > '9') return false;
+  return true;
+}
+
+int Number(std::string_view s, size_t pos, size_t count) {
+  int n = 0;
+  for (size_t i = pos; i < pos + count; ++i) n = n * 10 + (s[i] - '0');
+  return n;
+}
+
+// A stored date-time text ("2025-12-25", "2025-12-25 14:30[:05[.123]]", with "T" instead
+// of the blank, optionally followed by "Z" or "+03:00"); without a zone it is UTC.
+std::optional<DateTime> ParseStoredDateTime(std::string_view s) {
+  using namespace std::chrono;
+  if (!Digits(s, 0, 4) || s.size() < 10 || s[4] != '-' || !Digits(s, 5, 2) || s[7] != '-' || !Digits(s, 8, 2))
+    return std::nullopt;
+  year_month_day date{year(Number(s, 0, 4)), month(Number(s, 5, 2)), day(Number(s, 8, 2))};
+  if (!date.ok()) return std::nullopt;
+  int64_t seconds = 0;
+  int32_t nanos = 0;
+  int32_t offset = 0;
+  size_t pos = 10;
+  if (pos < s.size()) {
+    if ((s[pos] != ' ' && s[pos] != 'T') || !Digits(s, pos + 1, 2) || s.size() < pos + 6 || s[pos + 3] != ':' ||
+        !Digits(s, pos + 4, 2))
+      return std::nullopt;
+    int hour = Number(s, pos + 1, 2), minute = Number(s, pos + 4, 2), second = 0;
+    pos += 6;
+    if (pos < s.size() && s[pos] == ':') {
+      if (!Digits(s, pos + 1, 2)) return std::nullopt;
+      second = Number(s, pos + 1, 2);
+      pos += 3;
+      if (pos < s.size() && s[pos] == '.') {
+        size_t start = ++pos;
+        int32_t scale = 100'000'000;
+        while (pos < s.size() && s[pos] >= '0' && s[pos] <= '9') {
+          nanos += (s[pos] - '0') * scale;
+          scale /= 10;
+          ++pos;
+        }
+        if (pos == start) return std::nullopt;
+      }
+    }
+    if (hour > 23 || minute > 59 || second > 59) return std::nullopt;
+    seconds = hour * 3600 + minute * 60 + second;
+    if (pos < s.size()) {
+      if (s[pos] == 'Z' && pos + 1 == s.size()) {
+        pos = s.size();
+      } else if ((s[pos] == '+' || s[pos] == '-') && s.size() == pos + 6 && Digits(s, pos + 1, 2) &&
+                 s[pos + 3] == ':' && Digits(s, pos + 4, 2)) {
+        offset = (Number(s, pos + 1, 2) * 3600 + Number(s, pos + 4, 2) * 60) * (s[pos] == '-' ? -1 : 1);
+        pos = s.size();
+      } else {
+        return std::nullopt;
+      }
+    }
+  }
+  DateTime t;
+  t.unix_seconds = sys_days(date).time_since_epoch().count() * 86400 + seconds - offset;
+  t.nanos = nanos;
+  t.offset_seconds = offset;
+  t.zone = offset == 0 ? "UTC" : fmt::format("{}{:02}", offset < 0 ? '-' : '+', std::abs(offset) / 3600);
+  return t;
+}
+
+}  // namespace
+
+// ---- Statement ---------------------------------------------------------------------------
+
+Statement::Statement(Connection* conn, sqlite3_stmt* stmt, bool* busy_flag)
+    : conn_(conn), stmt_(stmt), busy_(busy_flag) {}
+
+Statement::Statement(Statement&& other) noexcept
+    : conn_(std::exchange(other.conn_, nullptr)),
+      stmt_(std::exchange(other.stmt_, nullptr)),
+      busy_(std::exchange(other.busy_, nullptr)) {}
+
+Statement& Statement::operator=(Statement&& other) noexcept {
+  if (this != &other) {
+    Release();
+    conn_ = std::exchange(other.conn_, nullptr);
+    stmt_ = std::exchange(other.stmt_, nullptr);
+    busy_ = std::exchange(other.busy_, nullptr);
+  }
+  return *this;
+}
+
+Statement::~Statement() { Release(); }
+
+void Statement::Release() {
+  if (!stmt_) return;
+  if (busy_) {
+    sqlite3_reset(stmt_);
+    sqlite3_clear_bindings(stmt_);
+    *busy_ = false;
+  } else {
+    sqlite3_finalize(stmt_);
+  }
+  stmt_ = nullptr;
+  busy_ = nullptr;
+}
+
+Status Statement::Bind(const std::vector<Value>& params) {
+  for (size_t i = 0; i < params.size(); ++i) {
+    const Value& value = params[i];
+    int index = static_cast<int>(i + 1);
+    int rc = SQLITE_OK;
+    if (value.IsNull()) {
+      rc = sqlite3_bind_null(stmt_, index);
+    } else if (value.IsInt()) {
+      rc = sqlite3_bind_int64(stmt_, index, value.AsInt());
+    } else if (value.IsReal()) {
+      rc = sqlite3_bind_double(stmt_, index, value.AsReal());
+    } else if (value.IsText()) {
+      const std::string& text = value.AsText();
+      rc = sqlite3_bind_text(stmt_, index, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
+    } else if (value.IsBool()) {
+      rc = sqlite3_bind_int64(stmt_, index, value.AsBool() ? 1 : 0);
+    } else if (value.IsDateTime()) {
+      std::string text = FormatDateTime(value.AsDateTime(), "%Y-%m-%d %H:%M:%S");
+      rc = sqlite3_bind_text(stmt_, index, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
+    } else {
+      return Fail(fmt::format("значение параметра {} нельзя записать в базу данных: {}", index,
+                              value.IsList() ? "список" : "структура"));
+    }
+    if (rc != SQLITE_OK) return Fail(conn_->LastError());
+  }
+  return Ok();
+}
+
+Result<bool> Statement::Step() {
+  int rc = sqlite3_step(stmt_);
+  if (rc == SQLITE_ROW) return true;
+  if (rc == SQLITE_DONE) return false;
+  return Fail(conn_->LastError());
+}
+
+Value Statement::Column(int index) const {
+  switch (sqlite3_column_type(stmt_, index)) {
+    case SQLITE_INTEGER:
+      return Value(static_cast<int64_t>(sqlite3_column_int64(stmt_, index)));
+    case SQLITE_FLOAT:
+      return Value(sqlite3_column_double(stmt_, index));
+    case SQLITE_NULL:
+      return Value(std::string());
+    default: {
+      const char* data = reinterpret_cast<const char*>(
+          sqlite3_column_type(stmt_, index) == SQLITE_BLOB ? sqlite3_column_blob(stmt_, index)
+                                                           : sqlite3_column_text(stmt_, index));
+      std::string text(data ? data : "", static_cast<size_t>(sqlite3_column_bytes(stmt_, index)));
+      if (IsDateColumn(sqlite3_column_decltype(stmt_, index)))
+        if (auto t = ParseStoredDateTime(text)) return Value(*t);
+      return Value(std::move(text));
+    }
+  }
+}
+
+Result<std::vector<Record>> Statement::ReadAll() {
+  std::vector<Record> rows;
+  int count = sqlite3_column_count(stmt_);
+  std::vector<std::string> names;
+  names.reserve(count);
+  for (int i = 0; i < count; ++i) names.emplace_back(sqlite3_column_name(stmt_, i));
+  while (true) {
+    auto step = Step();
+    if (!step) return std::unexpected(step.error());
+    if (!*step) break;
+    Record row;
+    for (int i = 0; i < count; ++i) row.insert_or_assign(names[i], Column(i));
+    rows.push_back(std::move(row));
+  }
+  return rows;
+}
+
+Result<int64_t> Statement::Run() {
+  while (true) {
+    auto step = Step();
+    if (!step) return std::unexpected(step.error());
+    if (!*step) break;
+  }
+  return static_cast<int64_t>(sqlite3_changes64(conn_->handle()));
+}
+
+// ---- Connection ----------------------------------------------------------------------------
+
+Connection::~Connection() {
+  for (auto& [sql, entry] : cache_) sqlite3_finalize(entry.stmt);
+  sqlite3_close_v2(db_);
+}
+
+Error Connection::LastError() const { return MakeError(sqlite3_errmsg(db_)); }
+
+void Connection::Trim() {
+  for (auto it = cache_.begin(); it != cache_.end();) {
+    if (it->second.busy) {
+      ++it;
+    } else {
+      sqlite3_finalize(it->second.stmt);
+      it = cache_.erase(it);
+    }
+  }
+}
+
+Result<Statement> Connection::Prepare(const std::string& sql) {
+  auto found = cache_.find(sql);
+  if (found != cache_.end() && !found->second.busy) {
+    found->second.busy = true;
+    return Statement(this, found->second.stmt, &found->second.busy);
+  }
+  sqlite3_stmt* stmt = nullptr;
+  const char* tail = nullptr;
+  bool cacheable = found == cache_.end();
+  int rc = sqlite3_prepare_v3(db_, sql.data(), static_cast<int>(sql.size()), cacheable ? SQLITE_PREPARE_PERSISTENT : 0,
+                              &stmt, &tail);
+  if (rc != SQLITE_OK) return Fail(LastError());
+  if (!stmt) return Fail("пустой SQL-запрос");
+  // Anything but blanks, semicolons and comments after the first statement is refused.
+  const char* end = sql.data() + sql.size();
+  while (tail && tail < end) {
+    sqlite3_stmt* next = nullptr;
+    const char* rest = nullptr;
+    int next_rc = sqlite3_prepare_v2(db_, tail, static_cast<int>(end - tail), &next, &rest);
+    if (next_rc != SQLITE_OK || next) {
+      sqlite3_finalize(next);
+      sqlite3_finalize(stmt);
+      return Fail("допускается только один SQL-запрос");
+    }
+    if (rest == tail) break;
+    tail = rest;
+  }
+  if (!cacheable) return Statement(this, stmt, nullptr);
+  if (cache_.size() >= kStatementCacheLimit) Trim();
+  auto& entry = cache_[sql];
+  entry.stmt = stmt;
+  entry.busy = true;
+  return Statement(this, stmt, &entry.busy);
+}
+
+Result<int64_t> Connection::Execute(const std::string& sql, const std::vector<Value>& params) {
+  auto stmt = Prepare(sql);
+  if (!stmt) return std::unexpected(stmt.error());
+  if (auto bound = stmt->Bind(params); !bound) return std::unexpected(bound.error());
+  return stmt->Run();
+}
+
+Result<std::vector<Record>> Connection::Select(const std::string& sql, const std::vector<Value>& params) {
+  auto stmt = Prepare(sql);
+  if (!stmt) return std::unexpected(stmt.error());
+  if (auto bound = stmt->Bind(params); !bound) return std::unexpected(bound.error());
+  return stmt->ReadAll();
+}
+
+Status Connection::ExecuteBatch(const char* sql) {
+  char* message = nullptr;
+  if (sqlite3_exec(db_, sql, nullptr, nullptr, &message) == SQLITE_OK) return Ok();
+  std::string text = message ? message : sqlite3_errmsg(db_);
+  sqlite3_free(message);
+  return Fail(text);
+}
+
+// ---- Database --------------------------------------------------------------------------
+
+Database::~Database() = default;
+
+Result<std::unique_ptr<Connection>> Database::OpenConnection(int* stage) const {
+  if (stage) *stage = 0;
+  sqlite3* raw = nullptr;
+  int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX | (options_.uri ? SQLITE_OPEN_URI : 0);
+  int rc = sqlite3_open_v2(options_.filename.c_str(), &raw, flags, nullptr);
+  auto conn = std::make_unique<Connection>(raw);  // closes the handle on every path
+  if (rc != SQLITE_OK) return Fail(raw ? sqlite3_errmsg(raw) : sqlite3_errstr(rc));
+  sqlite3_extended_result_codes(raw, 0);
+  if (RegisterUtfLower(raw) != SQLITE_OK) return Fail(conn->LastError());
+  if (stage) *stage = 1;
+  for (const auto& pragma : options_.pragmas)
+    if (auto done = conn->ExecuteBatch(pragma.c_str()); !done) return std::unexpected(done.error());
+  if (auto done = conn->ExecuteBatch("PRAGMA journal_mode = WAL; PRAGMA synchronous = NORMAL; PRAGMA foreign_keys = ON;");
+      !done)
+    return std::unexpected(done.error());
+  return conn;
+}
+
+Database::Lease::~Lease() {
+  if (db_ && conn_) db_->Return(std::move(conn_));
+}
+
+Result<Database::Lease> Database::Acquire() {
+  {
+    std::lock_guard lock(pool_mu_);
+    if (!idle_.empty()) {
+      auto conn = std::move(idle_.back());
+      idle_.pop_back();
+      return Lease(shared_from_this(), std::move(conn));
+    }
+  }
+  auto conn = OpenConnection();
+  if (!conn) return std::unexpected(Wrap("ошибка открытия базы данных", conn.error()));
+  return Lease(shared_from_this(), std::move(*conn));
+}
+
+void Database::Adopt(std::unique_ptr<Connection> conn) { Return(std::move(conn)); }
+
+void Database::Return(std::unique_ptr<Connection> conn) {
+  // A statement run by a caller may have left a transaction open: never pool it that way.
+  if (!sqlite3_get_autocommit(conn->handle())) conn->ExecuteBatch("ROLLBACK");
+  std::lock_guard lock(pool_mu_);
+  if (idle_.size() < kIdleConnectionLimit) idle_.push_back(std::move(conn));
+}
+
+std::shared_ptr<Database> CurrentDatabase() {
+  std::lock_guard lock(handle_mu);
+  return handle;
+}
+
+void SetCurrentDatabase(std::shared_ptr<Database> db) {
+  std::shared_ptr<Database> old;
+  {
+    std::lock_guard lock(handle_mu);
+    old = std::exchange(handle, std::move(db));
+  }
+}
+
+Error NotConnected() { return MakeError("база данных не подключена"); }
+
+// ---- Scopes ------------------------------------------------------------------------------
+
+namespace {
+thread_local WriteScope::Active* active_transaction = nullptr;
+}
+
+ReadScope::~ReadScope() {
+  if (in_snapshot_) conn_->ExecuteBatch("COMMIT");
+}
+
+Status ReadScope::Open(bool snapshot) {
+  db_ = CurrentDatabase();
+  if (!db_) return Fail(NotConnected());
+  if (active_transaction && active_transaction->db == db_.get()) {
+    conn_ = active_transaction->conn;
+    return Ok();
+  }
+  auto lease = db_->Acquire();
+  if (!lease) return std::unexpected(lease.error());
+  lease_ = std::move(*lease);
+  conn_ = lease_.get();
+  if (snapshot) {
+    if (auto begun = conn_->Execute("BEGIN"); !begun) return std::unexpected(begun.error());
+    in_snapshot_ = true;
+  }
+  return Ok();
+}
+
+WriteScope::~WriteScope() {
+  if (!done_) {
+    if (savepoint_ >= 0) {
+      conn_->ExecuteBatch(fmt::format("ROLLBACK TO sp{0}; RELEASE sp{0}", savepoint_).c_str());
+    } else {
+      conn_->ExecuteBatch("ROLLBACK");
+    }
+  }
+  if (savepoint_ >= 0) {
+    --active_transaction->depth;
+  } else if (active_) {
+    active_transaction = previous_;
+  }
+}
+
+Status WriteScope::Begin() {
+  db_ = CurrentDatabase();
+  if (!db_) return Fail(NotConnected());
+  if (active_transaction && active_transaction->db == db_.get()) {
+    conn_ = active_transaction->conn;
+    int index = active_transaction->depth;
+    if (auto begun = conn_->Execute(fmt::format("SAVEPOINT sp{}", index)); !begun) return std::unexpected(begun.error());
+    savepoint_ = index;
+    ++active_transaction->depth;
+    done_ = false;
+    return Ok();
+  }
+  lock_ = std::unique_lock(db_->write_mutex());
+  auto lease = db_->Acquire();
+  if (!lease) return std::unexpected(lease.error());
+  lease_ = std::move(*lease);
+  conn_ = lease_.get();
+  if (auto begun = conn_->Execute("BEGIN IMMEDIATE"); !begun) return std::unexpected(begun.error());
+  active_ = std::make_unique<Active>(Active{db_.get(), conn_, 0});
+  previous_ = active_transaction;
+  active_transaction = active_.get();
+  done_ = false;
+  return Ok();
+}
+
+Status WriteScope::Commit() {
+  auto committed = savepoint_ >= 0 ? conn_->Execute(fmt::format("RELEASE sp{}", savepoint_)) : conn_->Execute("COMMIT");
+  if (!committed) return std::unexpected(committed.error());
+  done_ = true;
+  return Ok();
+}
+
+}  // namespace vorn::storage

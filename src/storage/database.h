@@ -1,0 +1,181 @@
+#pragma once
+// The database handle inside storage: a pool of SQLite connections, each with its own
+// cache of prepared statements, an in-process write lock, and the scopes through which
+// every storage function reaches a connection:
+//  - ReadScope: the current thread's write transaction when there is one, otherwise a
+//    pooled connection (optionally inside a read transaction, for a consistent snapshot);
+//  - WriteScope: BEGIN IMMEDIATE under the write lock, or a savepoint when the thread is
+//    already inside a write transaction.
+#include <sqlite3.h>
+
+#include <memory>
+#include <mutex>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "core/error.h"
+#include "core/value.h"
+
+namespace vorn::storage {
+
+// How each new connection is set up (from the path given to Connect).
+struct ConnectionOptions {
+  std::string filename;             // for sqlite3_open_v2
+  bool uri = false;                 // filename is a "file:" URI
+  std::vector<std::string> pragmas; // run in order on every new connection
+};
+
+class Connection;
+
+// A prepared statement borrowed from a connection's cache (or owned when the cached one
+// is busy); reset and returned on destruction.
+class Statement {
+ public:
+  Statement() = default;
+  Statement(Connection* conn, sqlite3_stmt* stmt, bool* busy_flag);
+  Statement(Statement&& other) noexcept;
+  Statement& operator=(Statement&& other) noexcept;
+  ~Statement();
+
+  sqlite3_stmt* get() const { return stmt_; }
+  // Binds the values to ?1..?n by kind (integer, real, text, boolean as 1/0, date-time as
+  // local "YYYY-MM-DD HH:MM:SS", null); lists and records cannot be bound.
+  Status Bind(const std::vector<Value>& params);
+  // One step: true with a row, false when done.
+  Result<bool> Step();
+  // Steps to the end and returns every row (scanRows).
+  Result<std::vector<Record>> ReadAll();
+  // Steps to the end ignoring rows; the number of rows changed.
+  Result<int64_t> Run();
+  // The column of the current row as a Value (NULL as the empty text).
+  Value Column(int index) const;
+
+ private:
+  void Release();
+  Connection* conn_ = nullptr;
+  sqlite3_stmt* stmt_ = nullptr;
+  bool* busy_ = nullptr;  // the cache entry's flag; null when the statement is owned
+};
+
+class Connection {
+ public:
+  explicit Connection(sqlite3* db) : db_(db) {}
+  ~Connection();
+  Connection(const Connection&) = delete;
+  Connection& operator=(const Connection&) = delete;
+
+  sqlite3* handle() const { return db_; }
+  Error LastError() const;
+  // A prepared statement for exactly one SQL statement (a text holding more is refused).
+  Result<Statement> Prepare(const std::string& sql);
+  // Prepare, bind, run to the end.
+  Result<int64_t> Execute(const std::string& sql, const std::vector<Value>& params = {});
+  Result<std::vector<Record>> Select(const std::string& sql, const std::vector<Value>& params = {});
+  // Runs a fixed SQL text (may hold several statements), no parameters.
+  Status ExecuteBatch(const char* sql);
+
+ private:
+  struct Cached {
+    sqlite3_stmt* stmt = nullptr;
+    bool busy = false;
+  };
+  void Trim();
+  sqlite3* db_;
+  std::unordered_map<std::string, Cached> cache_;
+};
+
+class Database : public std::enable_shared_from_this<Database> {
+ public:
+  explicit Database(ConnectionOptions options) : options_(std::move(options)) {}
+  ~Database();
+
+  // Opens a new connection, set up with the options, the fixed settings and utf_lower.
+  // `stage` receives where a failure happened (0 open, 1 settings).
+  Result<std::unique_ptr<Connection>> OpenConnection(int* stage = nullptr) const;
+
+  // A pooled connection; returned to the pool when the lease goes away.
+  class Lease {
+   public:
+    Lease() = default;
+    Lease(std::shared_ptr<Database> db, std::unique_ptr<Connection> conn)
+        : db_(std::move(db)), conn_(std::move(conn)) {}
+    Lease(Lease&&) = default;
+    Lease& operator=(Lease&&) = default;
+    ~Lease();
+    Connection& operator*() const { return *conn_; }
+    Connection* get() const { return conn_.get(); }
+
+   private:
+    std::shared_ptr<Database> db_;
+    std::unique_ptr<Connection> conn_;
+  };
+  Result<Lease> Acquire();
+  void Adopt(std::unique_ptr<Connection> conn);  // puts an open connection into the pool
+
+  std::mutex& write_mutex() { return write_mu_; }
+
+ private:
+  void Return(std::unique_ptr<Connection> conn);
+  ConnectionOptions options_;
+  std::mutex pool_mu_;
+  std::vector<std::unique_ptr<Connection>> idle_;
+  std::mutex write_mu_;
+};
+
+// The process-wide handle (null before Connect).
+std::shared_ptr<Database> CurrentDatabase();
+void SetCurrentDatabase(std::shared_ptr<Database> db);
+
+// The error of a storage call made before Connect.
+Error NotConnected();
+
+class ReadScope {
+ public:
+  ReadScope() = default;
+  ReadScope(const ReadScope&) = delete;
+  ReadScope& operator=(const ReadScope&) = delete;
+  ~ReadScope();
+  // `snapshot`: run the following reads in one read transaction (ignored inside a write
+  // transaction, which is a snapshot already).
+  Status Open(bool snapshot = false);
+  Connection& conn() const { return *conn_; }
+
+ private:
+  std::shared_ptr<Database> db_;
+  Database::Lease lease_;
+  Connection* conn_ = nullptr;
+  bool in_snapshot_ = false;
+};
+
+class WriteScope {
+ public:
+  // The write transaction of the current thread.
+  struct Active {
+    Database* db = nullptr;
+    Connection* conn = nullptr;
+    int depth = 0;  // savepoints currently open inside it
+  };
+  WriteScope() = default;
+  WriteScope(const WriteScope&) = delete;
+  WriteScope& operator=(const WriteScope&) = delete;
+  ~WriteScope();  // rolls back what was not committed
+  Status Begin();
+  Status Commit();
+  Connection& conn() const { return *conn_; }
+
+ private:
+  std::shared_ptr<Database> db_;
+  std::unique_lock<std::mutex> lock_;
+  Database::Lease lease_;
+  Connection* conn_ = nullptr;
+  Active* previous_ = nullptr;
+  std::unique_ptr<Active> active_;
+  int savepoint_ = -1;  // >= 0 when nested
+  bool done_ = true;
+};
+
+// Registers utf_lower on a connection.
+int RegisterUtfLower(sqlite3* db);
+
+}  // namespace vorn::storage

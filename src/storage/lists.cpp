@@ -1,0 +1,220 @@
+// Lists: pages with search, category and totals, trees of hierarchical collections, and
+// the raw query entry points.
+#include <algorithm>
+#include <unordered_map>
+
+#include <fmt/format.h>
+
+#include "core/unicode.h"
+#include "storage/database.h"
+#include "storage/object_info.h"
+#include "storage/storage.h"
+
+namespace vorn::storage {
+namespace {
+
+bool Searchable(const std::string& type) {
+  return type == data_type::kString || type == data_type::kNumber || type == data_type::kRef ||
+         type == data_type::kDate || type == data_type::kDateTime;
+}
+
+// The first "ВЫБОР" field that points at the object itself.
+const FieldMetadata* ParentField(const ObjectMetadata& object) {
+  for (const auto& field : object.Fields)
+    if (field.Type == data_type::kRef && field.RefTo == object.Name) return &field;
+  return nullptr;
+}
+
+int64_t SaturatingProduct(int64_t a, int64_t b) {
+  int64_t out = 0;
+  if (__builtin_mul_overflow(a, b, &out)) return (a < 0) != (b < 0) ? INT64_MIN : INT64_MAX;
+  return out;
+}
+
+// Roots from `offset`, at most `size` of them (all when size is negative, as SQL's LIMIT).
+std::vector<Record> PaginateRootNodes(std::vector<Record> roots, int64_t offset, int64_t size) {
+  const int64_t total = static_cast<int64_t>(roots.size());
+  const int64_t begin = std::clamp<int64_t>(offset, 0, total);
+  const int64_t end = size < 0 ? total : std::clamp<int64_t>(begin + std::min(size, total), begin, total);
+  return {std::make_move_iterator(roots.begin() + begin), std::make_move_iterator(roots.begin() + end)};
+}
+
+// BEGIN, COMMIT and the like would end or leave open the transactions storage manages.
+bool ControlsTransactions(sqlite3_stmt* stmt) {
+  std::string_view sql = sqlite3_sql(stmt);
+  while (!sql.empty() && (IsSpace(static_cast<unsigned char>(sql.front())) || sql.front() == '(')) sql.remove_prefix(1);
+  std::string word = ToUpper(sql.substr(0, sql.find_first_of(" \t\r\n;")));
+  return word == "BEGIN" || word == "COMMIT" || word == "END" || word == "ROLLBACK" || word == "SAVEPOINT" ||
+         word == "RELEASE";
+}
+
+// Runs one statement: reads on any connection, a writing statement under the write lock.
+Result<std::vector<Record>> RunStatement(const std::string& sql, const std::vector<Value>& params) {
+  {
+    ReadScope scope;
+    if (auto opened = scope.Open(); !opened) return std::unexpected(opened.error());
+    auto stmt = scope.conn().Prepare(sql);
+    if (!stmt) return std::unexpected(stmt.error());
+    if (ControlsTransactions(stmt->get())) return Fail("управление транзакциями в запросе не допускается");
+    if (sqlite3_stmt_readonly(stmt->get())) {
+      if (auto bound = stmt->Bind(params); !bound) return std::unexpected(bound.error());
+      return stmt->ReadAll();
+    }
+  }
+  WriteScope tx;
+  if (auto begun = tx.Begin(); !begun) return std::unexpected(begun.error());
+  auto rows = tx.conn().Select(sql, params);
+  if (!rows) return rows;
+  if (auto committed = tx.Commit(); !committed) return std::unexpected(committed.error());
+  return rows;
+}
+
+}  // namespace
+
+Result<ListResult> ListAdvanced(const std::string& object, const std::string& search, int64_t page, int64_t size,
+                                const std::string& category) {
+  const int64_t offset = SaturatingProduct(size, std::max<int64_t>(page, 1) - 1);
+  const ObjectInfo info = LookUp(object);
+  const std::string table = QuoteIdentifier(info.Table());
+
+  std::vector<std::string> conditions;
+  std::vector<Value> params;
+  if (!search.empty() && info.meta) {
+    const Value pattern("%" + ToLower(search) + "%");
+    std::string group = "(id LIKE ?";
+    params.push_back(pattern);
+    for (const auto& field : info.meta->Fields) {
+      if (!Searchable(field.Type)) continue;
+      group += " OR utf_lower(" + QuoteIdentifier(field.Name) + ") LIKE ?";
+      params.push_back(pattern);
+    }
+    conditions.push_back(group + ")");
+  }
+  if (!category.empty()) {
+    conditions.push_back(R"(utf_lower("Категория") = utf_lower(?))");
+    params.emplace_back(category);
+  }
+  std::string where;
+  for (size_t i = 0; i < conditions.size(); ++i) where += (i == 0 ? "WHERE " : " AND ") + conditions[i];
+
+  ReadScope scope;
+  if (auto opened = scope.Open(true); !opened) return std::unexpected(opened.error());
+  Connection& conn = scope.conn();
+
+  const FieldMetadata* parent = search.empty() && category.empty() && info.meta ? ParentField(*info.meta) : nullptr;
+  if (parent) {
+    auto rows = conn.Select(fmt::format("SELECT * FROM {} ORDER BY id ASC", table));
+    if (!rows) return std::unexpected(rows.error());
+    std::vector<Record> roots = BuildTree(*rows, parent->Name);
+    ListResult result;
+    result.total = static_cast<int64_t>(roots.size());
+    result.records = PaginateRootNodes(std::move(roots), offset, size);
+    return result;
+  }
+
+  auto counted = conn.Select(fmt::format("SELECT COUNT(*) AS n FROM {} {}", table, where), params);
+  if (!counted) return std::unexpected(counted.error());
+  ListResult result;
+  result.total = counted->empty() ? 0 : ConvertID(Get(counted->front(), "n"));
+  params.emplace_back(size);
+  params.emplace_back(offset);
+  auto rows = conn.Select(fmt::format("SELECT * FROM {} {} ORDER BY id ASC LIMIT ? OFFSET ?", table, where), params);
+  if (!rows) return std::unexpected(rows.error());
+  result.records = std::move(*rows);
+  return result;
+}
+
+Result<std::vector<Record>> ListFlat(const std::string& object) {
+  ReadScope scope;
+  if (auto opened = scope.Open(); !opened) return std::unexpected(opened.error());
+  return scope.conn().Select(fmt::format("SELECT * FROM {} ORDER BY id ASC", QuoteIdentifier(ResolveTableName(object))));
+}
+
+Result<std::vector<Record>> QueryRaw(const std::string& sql) { return RunStatement(sql, {}); }
+
+Result<std::vector<Record>> Query(const std::string& sql, const std::vector<Value>& params) {
+  return RunStatement(sql, params);
+}
+
+Result<int64_t> Exec(const std::string& sql, const std::vector<Value>& params) {
+  WriteScope tx;
+  if (auto begun = tx.Begin(); !begun) return std::unexpected(begun.error());
+  auto stmt = tx.conn().Prepare(sql);
+  if (!stmt) return std::unexpected(stmt.error());
+  if (ControlsTransactions(stmt->get())) return Fail("управление транзакциями в запросе не допускается");
+  if (auto bound = stmt->Bind(params); !bound) return std::unexpected(bound.error());
+  auto changed = stmt->Run();
+  if (!changed) return changed;
+  if (auto committed = tx.Commit(); !committed) return std::unexpected(committed.error());
+  return changed;
+}
+
+std::vector<Record> BuildTree(const std::vector<Record>& records, const std::string& parentField) {
+  // Every node is shared: a child appended to its parent's "_children" is the same record
+  // that carries its own children.
+  std::vector<Value> nodes;
+  std::vector<ValueList*> children;
+  nodes.reserve(records.size());
+  children.reserve(records.size());
+  std::unordered_map<int64_t, size_t> by_id;
+  std::unordered_map<std::string, size_t> by_name;
+  for (size_t i = 0; i < records.size(); ++i) {
+    Record node = records[i];
+    ValueList empty;
+    empty.of_records = true;
+    node["_children"] = Value(std::move(empty));
+    nodes.emplace_back(std::move(node));
+    children.push_back(&nodes.back().AsRecord()["_children"].AsList());
+    const Record& record = records[i];
+    by_id[ConvertID(Get(record, "id"))] = i;
+    const Value& name = Get(record, "Наименование");
+    const Value& number = Get(record, "Номер");
+    if (name.IsText() && !name.AsText().empty()) {
+      by_name[name.AsText()] = i;
+    } else if (number.IsText() && !number.AsText().empty()) {
+      by_name[number.AsText()] = i;
+    }
+  }
+
+  std::vector<size_t> roots;
+  std::vector<std::vector<size_t>> kids(records.size());
+  for (size_t i = 0; i < records.size(); ++i) {
+    const Value& parent = Get(records[i], parentField);
+    if (parent.IsNull() || (parent.IsText() && (parent.AsText().empty() || parent.AsText() == "0"))) {
+      roots.push_back(i);
+      continue;
+    }
+    if (parent.IsText()) {
+      auto named = by_name.find(parent.AsText());
+      if (named != by_name.end() && named->second != i) {
+        kids[named->second].push_back(i);
+        continue;
+      }
+    }
+    const int64_t parent_id = ConvertID(parent);
+    auto found = parent_id != 0 ? by_id.find(parent_id) : by_id.end();
+    if (found != by_id.end() && found->second != i) {
+      kids[found->second].push_back(i);
+    } else {
+      roots.push_back(i);
+    }
+  }
+
+  // Link only what hangs under a root: records in a parent cycle stay out of every
+  // "_children" list, so no returned record ever contains itself.
+  std::vector<size_t> pending = roots;
+  while (!pending.empty()) {
+    size_t i = pending.back();
+    pending.pop_back();
+    for (size_t kid : kids[i]) {
+      children[i]->push_back(nodes[kid]);
+      pending.push_back(kid);
+    }
+  }
+  std::vector<Record> out;
+  out.reserve(roots.size());
+  for (size_t i : roots) out.push_back(nodes[i].AsRecord());
+  return out;
+}
+
+}  // namespace vorn::storage

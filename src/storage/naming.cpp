@@ -1,0 +1,50 @@
+// How configured names become table names and SQL text.
+#include "metadata/registry.h"
+#include "storage/object_info.h"
+#include "storage/storage.h"
+
+namespace vorn::storage {
+
+std::string QuoteIdentifier(std::string_view name) {
+  std::string out;
+  out.reserve(name.size() + 2);
+  out += '"';
+  for (char c : name) {
+    if (c == '"') out += '"';
+    out += c;
+  }
+  out += '"';
+  return out;
+}
+
+namespace {
+bool IsRegisterKind(const std::string& type) {
+  return type == object_type::kRegister || type == object_type::kAccJournal;
+}
+}  // namespace
+
+std::string ResolveTableName(const std::string& name) {
+  auto object = GlobalRegistry().Find(name);
+  return object && IsRegisterKind(object->Type) ? "Журнал_" + name : name;
+}
+
+ObjectInfo LookUp(const std::string& name) { return ObjectInfo{name, GlobalRegistry().Find(name)}; }
+
+std::string ObjectInfo::Table() const { return meta && IsRegisterKind(meta->Type) ? "Журнал_" + name : name; }
+
+std::string ObjectInfo::NameColumn() const {
+  if (!meta) return "id";
+  if (meta->FindField("Наименование")) return "Наименование";
+  if (meta->FindField("Номер")) return "Номер";
+  return "id";
+}
+
+std::string TablePartTableName(const std::string& owner, const std::string& part) { return owner + "_" + part; }
+
+std::string mapDSLTypeToSQL(const std::string& type) {
+  if (type == data_type::kNumber) return "REAL";
+  if (type == data_type::kBool) return "INTEGER";
+  return "TEXT";
+}
+
+}  // namespace vorn::storage

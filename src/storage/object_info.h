@@ -1,0 +1,23 @@
+#pragma once
+// A configured object as storage sees it: its metadata when registered, its table, and
+// the column that names its records.
+#include <optional>
+#include <string>
+
+#include "metadata/metadata.h"
+
+namespace vorn::storage {
+
+struct ObjectInfo {
+  std::string name;
+  std::optional<ObjectMetadata> meta;  // absent when the name is not registered
+
+  // "Журнал_" + name for registers and journals, the name otherwise.
+  std::string Table() const;
+  // "Наименование" when the object has that field, else "Номер", else "id".
+  std::string NameColumn() const;
+};
+
+ObjectInfo LookUp(const std::string& name);
+
+}  // namespace vorn::storage

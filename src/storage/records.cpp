@@ -1,0 +1,303 @@
+// Record persistence: writing, reading and deleting single records with their table parts.
+#include <charconv>
+#include <chrono>
+#include <cmath>
+#include <limits>
+
+#include <fmt/format.h>
+
+#include "core/log.h"
+#include "storage/database.h"
+#include "storage/object_info.h"
+#include "storage/storage.h"
+
+namespace vorn::storage {
+namespace {
+
+// Null, "" and "0" mean "no id" / "no reference".
+bool Blank(const Value& value) {
+  return value.IsNull() || (value.IsText() && (value.AsText().empty() || value.AsText() == "0"));
+}
+
+std::optional<int64_t> ParseInt(std::string_view text) {
+  if (!text.empty() && text[0] == '+') {
+    text.remove_prefix(1);
+    if (!text.empty() && text[0] == '-') return std::nullopt;
+  }
+  int64_t n = 0;
+  auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), n);
+  if (text.empty() || ec != std::errc() || end != text.data() + text.size()) return std::nullopt;
+  return n;
+}
+
+// «25.12.2025 14:30» -> «2025-12-25 14:30:00»; any other text stays as it is.
+std::optional<std::string> StorageDateTime(const std::string& text) {
+  using namespace std::chrono;
+  if (text.size() != 16 || text.find('.') == std::string::npos) return std::nullopt;
+  auto digits = [&](size_t pos, size_t count) {
+    int n = 0;
+    for (size_t i = pos; i < pos + count; ++i) {
+      if (text[i] < '0' || text[i] > '9') return -1;
+      n = n * 10 + (text[i] - '0');
+    }
+    return n;
+  };
+  if (text[2] != '.' || text[5] != '.' || text[10] != ' ' || text[13] != ':') return std::nullopt;
+  int d = digits(0, 2), m = digits(3, 2), y = digits(6, 4), hh = digits(11, 2), mm = digits(14, 2);
+  if (d < 0 || m < 0 || y < 0 || hh < 0 || mm < 0 || hh > 23 || mm > 59) return std::nullopt;
+  if (!year_month_day{year(y), month(m), day(d)}.ok()) return std::nullopt;
+  return fmt::format("{:04}-{:02}-{:02} {:02}:{:02}:00", y, m, d, hh, mm);
+}
+
+std::string Join(const std::vector<std::string>& items, std::string_view separator) {
+  std::string out;
+  for (size_t i = 0; i < items.size(); ++i) {
+    if (i > 0) out += separator;
+    out += items[i];
+  }
+  return out;
+}
+
+Result<int64_t> InsertData(Connection& conn, const std::string& table, const Record& record) {
+  if (record.empty()) {
+    auto done = conn.Execute(fmt::format("INSERT INTO {} DEFAULT VALUES", QuoteIdentifier(table)));
+    if (!done) return std::unexpected(done.error());
+    return static_cast<int64_t>(sqlite3_last_insert_rowid(conn.handle()));
+  }
+  std::vector<std::string> columns;
+  std::vector<Value> values;
+  for (const auto& [key, value] : record) {
+    columns.push_back(QuoteIdentifier(key));
+    values.push_back(value);
+  }
+  std::vector<std::string> marks(columns.size(), "?");
+  auto done = conn.Execute(
+      fmt::format("INSERT INTO {} ({}) VALUES ({})", QuoteIdentifier(table), Join(columns, ", "), Join(marks, ", ")),
+      values);
+  if (!done) return std::unexpected(done.error());
+  return static_cast<int64_t>(sqlite3_last_insert_rowid(conn.handle()));
+}
+
+Result<int64_t> UpdateData(Connection& conn, const std::string& table, int64_t id, const Record& record) {
+  std::vector<std::string> assignments;
+  std::vector<Value> values;
+  for (const auto& [key, value] : record) {
+    assignments.push_back(QuoteIdentifier(key) + " = ?");
+    values.push_back(value);
+  }
+  values.emplace_back(id);
+  return conn.Execute(fmt::format("UPDATE {} SET {} WHERE id = ?", QuoteIdentifier(table), Join(assignments, ", ")),
+                      values);
+}
+
+Result<bool> RowExists(Connection& conn, const std::string& table, int64_t id) {
+  auto rows = conn.Select(fmt::format("SELECT 1 FROM {} WHERE id = ?", QuoteIdentifier(table)), {Value(id)});
+  if (!rows) return std::unexpected(rows.error());
+  return !rows->empty();
+}
+
+// Writes the main row of an existing record; returns the error message to report.
+Status SaveExisting(Connection& conn, const std::string& object, const std::string& table, int64_t id, Record& main) {
+  int64_t changed = 0;
+  if (main.empty()) {
+    // Nothing to update: only make sure the row exists.
+    auto exists = RowExists(conn, table, id);
+    if (!exists) return std::unexpected(exists.error());
+    changed = *exists ? 1 : 0;
+  } else {
+    auto updated = UpdateData(conn, table, id, main);
+    if (!updated) {
+      LogPlain("Storage", fmt::format("Ошибка обновления {} (id: {}): {}", object, id, updated.error().message));
+      return std::unexpected(Wrap("ошибка обновления основной записи", updated.error()));
+    }
+    changed = *updated;
+  }
+  if (changed == 0) {
+    LogPlain("Storage",
+             fmt::format("Запись {} (id: {}) не найдена для UPDATE, будет выполнена попытка INSERT.", object, id));
+    main["id"] = Value(id);
+    if (auto inserted = InsertData(conn, table, main); !inserted)
+      return std::unexpected(Wrap(fmt::format("ошибка вставки (UPSERT) для {}", object), inserted.error()));
+  } else {
+    LogPlain("Storage", fmt::format("Запись обновлена: {} (id: {})", object, id));
+  }
+  return Ok();
+}
+
+}  // namespace
+
+int64_t ConvertID(const Value& value) {
+  if (value.IsInt()) return value.AsInt();
+  if (value.IsReal()) {
+    double d = std::trunc(value.AsReal());
+    if (std::isnan(d)) return 0;
+    if (d >= 9223372036854775807.0) return std::numeric_limits<int64_t>::max();
+    if (d <= -9223372036854775808.0) return std::numeric_limits<int64_t>::min();
+    return static_cast<int64_t>(d);
+  }
+  if (value.IsText()) return ParseInt(value.AsText()).value_or(0);
+  return 0;
+}
+
+Result<int64_t> Save(const std::string& object, const Record& record) {
+  WriteScope tx;
+  if (auto begun = tx.Begin(); !begun) return std::unexpected(begun.error());
+  Connection& conn = tx.conn();
+  const ObjectInfo info = LookUp(object);
+  const std::string table = info.Table();
+
+  Record main;
+  std::vector<std::pair<std::string, Value>> parts;
+  for (const auto& [key, value] : record) {
+    if (value.IsList()) {
+      parts.emplace_back(key, value);
+    } else if (value.IsText()) {
+      auto rewritten = StorageDateTime(value.AsText());
+      main.emplace(key, rewritten ? Value(std::move(*rewritten)) : value);
+    } else {
+      main.emplace(key, value);
+    }
+  }
+
+  if (info.meta) {
+    for (const auto& field : info.meta->Fields) {
+      if (field.Type != data_type::kRef || field.RefTo.empty()) continue;
+      auto it = main.find(field.Name);
+      if (it == main.end() || Blank(it->second) || !ParseInt(ToText(it->second))) continue;
+      it->second = Value(GetSingleName(field.RefTo, it->second));
+    }
+  }
+
+  int64_t id = 0;
+  auto given = main.find("id");
+  // Numeric zero means "new" as well, as it does for the form page.
+  if (given != main.end() && !Blank(given->second) && !(given->second.IsNumber() && ConvertID(given->second) == 0)) {
+    id = ConvertID(given->second);
+    if (id == 0) return Fail(fmt::format("неверный идентификатор записи: {}", ToText(given->second)));
+    main.erase(given);
+    if (auto saved = SaveExisting(conn, object, table, id, main); !saved) return std::unexpected(saved.error());
+  } else {
+    const ObjectMetadata* meta = info.meta ? &*info.meta : nullptr;
+    if (meta && !meta->NumberingTemplate.empty() && !meta->NumberingField.empty()) {
+      auto number = main.find(meta->NumberingField);
+      if (number == main.end() || number->second.IsNull() || (number->second.IsText() && number->second.AsText().empty()))
+        main[meta->NumberingField] = Value(GenerateNextNumber(*meta));
+    }
+    main.erase("id");
+    auto inserted = InsertData(conn, table, main);
+    if (!inserted) {
+      LogPlain("Storage", fmt::format("Ошибка создания {}: {}", object, inserted.error().message));
+      return std::unexpected(Wrap("ошибка вставки основной записи", inserted.error()));
+    }
+    id = *inserted;
+    LogPlain("Storage", fmt::format("Новая запись: {} (id: {})", object, id));
+  }
+
+  const bool had_id = record.count("id") > 0;
+  for (const auto& [name, list] : parts) {
+    const std::string part_table = TablePartTableName(object, name);
+    if (had_id) conn.Execute(fmt::format("DELETE FROM {} WHERE parent_id = ?", QuoteIdentifier(part_table)), {Value(id)});
+    for (const Value& element : list.AsList()) {
+      if (!element.IsRecord()) continue;
+      Record row = element.AsRecord();
+      row["parent_id"] = Value(id);
+      row.erase("id");
+      if (auto inserted = InsertData(conn, ResolveTableName(part_table), row); !inserted)
+        return std::unexpected(Wrap(fmt::format("ошибка сохранения табличной части {}", name), inserted.error()));
+    }
+  }
+  if (auto committed = tx.Commit(); !committed) return std::unexpected(committed.error());
+  return id;
+}
+
+Result<Record> GetByID(const std::string& object, const Value& id) {
+  ReadScope scope;
+  if (auto opened = scope.Open(true); !opened) return std::unexpected(opened.error());
+  Connection& conn = scope.conn();
+  const ObjectInfo info = LookUp(object);
+  auto rows = conn.Select(fmt::format("SELECT * FROM {} WHERE id = ?", QuoteIdentifier(info.Table())), {id});
+  if (!rows) return std::unexpected(rows.error());
+  if (rows->empty()) return Fail("запись не найдена");
+  Record record = std::move(rows->front());
+  if (!info.meta) return record;
+
+  for (const auto& field : info.meta->Fields) {
+    if (field.Type != data_type::kRef || field.RefTo.empty()) continue;
+    auto it = record.find(field.Name);
+    if (it == record.end() || !it->second.IsText() || it->second.AsText().empty()) continue;
+    it->second = Value(getIDByName(field.RefTo, it->second.AsText()).value_or(0));
+  }
+  const Value& own_id = Get(record, "id");
+  for (const auto& part : info.meta->TableParts) {
+    auto part_rows = conn.Select(
+        fmt::format("SELECT * FROM {} WHERE parent_id = ? ORDER BY id",
+                    QuoteIdentifier(TablePartTableName(object, part.Name))),
+        {own_id});
+    if (part_rows) record[part.Name] = Value::RecordList(std::move(*part_rows));
+  }
+  return record;
+}
+
+std::optional<int64_t> getIDByName(const std::string& object, const std::string& name) {
+  const ObjectInfo info = LookUp(object);
+  if (!info.meta) return std::nullopt;
+  ReadScope scope;
+  if (!scope.Open()) return std::nullopt;
+  auto rows = scope.conn().Select(
+      fmt::format("SELECT id FROM {} WHERE {} = ? LIMIT 1", QuoteIdentifier(info.Table()), QuoteIdentifier(info.NameColumn())),
+      {Value(name)});
+  if (!rows || rows->empty()) return std::nullopt;
+  return ConvertID(Get(rows->front(), "id"));
+}
+
+std::string GetSingleName(const std::string& object, const Value& id) {
+  if (Blank(id)) return "";
+  const ObjectInfo info = LookUp(object);
+  if (!info.meta) return ToText(id);
+  ReadScope scope;
+  if (!scope.Open()) return ToText(id);
+  auto stmt = scope.conn().Prepare(
+      fmt::format("SELECT {} FROM {} WHERE id = ?", QuoteIdentifier(info.NameColumn()), QuoteIdentifier(info.Table())));
+  if (!stmt || !stmt->Bind({id})) return ToText(id);
+  auto step = stmt->Step();
+  if (!step || !*step || sqlite3_column_type(stmt->get(), 0) == SQLITE_NULL) return ToText(id);
+  return ToText(stmt->Column(0));
+}
+
+Status DeleteByID(const std::string& object, const Value& id) {
+  WriteScope tx;
+  if (auto begun = tx.Begin(); !begun) return begun;
+  const ObjectInfo info = LookUp(object);
+  if (info.meta)
+    for (const auto& part : info.meta->TableParts)
+      tx.conn().Execute(
+          fmt::format("DELETE FROM {} WHERE parent_id = ?", QuoteIdentifier(TablePartTableName(object, part.Name))), {id});
+  if (auto deleted = tx.conn().Execute(fmt::format("DELETE FROM {} WHERE id = ?", QuoteIdentifier(info.Table())), {id});
+      !deleted)
+    return std::unexpected(deleted.error());
+  return tx.Commit();
+}
+
+Status ClearTable(const std::string& object) {
+  const ObjectInfo info = LookUp(object);
+  if (!info.meta) return Fail(fmt::format("объект {} не найден", object));
+  WriteScope tx;
+  if (auto begun = tx.Begin(); !begun) return begun;
+  Connection& conn = tx.conn();
+  std::vector<std::string> tables;
+  for (const auto& part : info.meta->TableParts) {
+    const std::string table = TablePartTableName(object, part.Name);
+    if (auto cleared = conn.Execute(fmt::format("DELETE FROM {}", QuoteIdentifier(table))); !cleared)
+      return std::unexpected(Wrap(fmt::format("ошибка очистки табличной части {}", table), cleared.error()));
+    tables.push_back(table);
+  }
+  if (auto cleared = conn.Execute(fmt::format("DELETE FROM {}", QuoteIdentifier(info.Table()))); !cleared)
+    return std::unexpected(Wrap(fmt::format("ошибка очистки таблицы {}", object), cleared.error()));
+  tables.push_back(info.Table());
+  for (const auto& table : tables)
+    if (auto reset = conn.Execute("DELETE FROM sqlite_sequence WHERE name = ?", {Value(table)}); !reset)
+      return std::unexpected(reset.error());
+  return tx.Commit();
+}
+
+}  // namespace vorn::storage
