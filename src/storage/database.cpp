@@ -299,7 +299,9 @@ Result<std::unique_ptr<Connection>> Database::OpenConnection(int* stage) const {
   int rc = sqlite3_open_v2(options_.filename.c_str(), &raw, flags, nullptr);
   auto conn = std::make_unique<Connection>(raw);  // closes the handle on every path
   if (rc != SQLITE_OK) return Fail(raw ? sqlite3_errmsg(raw) : sqlite3_errstr(rc));
-  sqlite3_extended_result_codes(raw, 0);
+  // A double-quoted name that is no column must fail, not turn into a text literal.
+  sqlite3_db_config(raw, SQLITE_DBCONFIG_DQS_DML, 0, nullptr);
+  sqlite3_db_config(raw, SQLITE_DBCONFIG_DQS_DDL, 0, nullptr);
   if (RegisterUtfLower(raw) != SQLITE_OK) return Fail(conn->LastError());
   if (stage) *stage = 1;
   for (const auto& pragma : options_.pragmas)

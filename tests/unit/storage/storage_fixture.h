@@ -11,6 +11,13 @@
 #include "storage/storage.h"
 #include "support/temp_dir.h"
 
+namespace vorn {
+// Readable values in failure messages.
+inline void PrintTo(const Value& value, std::ostream* out) {
+  *out << (value.IsText() ? "text " : value.IsInt() ? "int " : value.IsReal() ? "real " : "") << ToText(value);
+}
+}  // namespace vorn
+
 namespace vorn::test {
 
 FieldMetadata Field(std::string name, std::string type = data_type::kString, std::string ref_to = "");
