@@ -8,6 +8,7 @@
 #include "core/log.h"
 #include "core/uptime.h"
 #include "platform/status_window.h"
+#include "storage/storage.h"
 #include "web/server.h"
 
 int main() {
@@ -17,9 +18,11 @@ int main() {
   app::RegisterComponents(GlobalRegistry());
 
   app::PrepareEnvironment(".");
+  if (!app::OpenDatabase(".")) return 1;
 
   static Engine engine = NewEngine(GlobalRegistry());
   SetProcessEngine(&engine);
+  GlobalRegistry().RegisterStorage(std::make_shared<storage::SqliteStorage>());
   app::LoadConfiguration(engine, ".");
 
   static web::Router routes;

@@ -13,6 +13,7 @@
 
 #include "core/embedded.h"
 #include "core/log.h"
+#include "storage/storage.h"
 
 namespace vorn::app {
 namespace fs = std::filesystem;
@@ -75,6 +76,12 @@ void PrepareEnvironment(const fs::path& base) {
     LogPlain("Init", fmt::format("Файл {} успешно восстановлен.", (fs::path(kConfigDir) / kConfigFile).string()));
   else
     LogStandardError("[Ошибка] Не удалось создать файл конфигурации: " + written.error().message);
+}
+
+bool OpenDatabase(const fs::path& base) {
+  auto connected = storage::Connect(PathText(base, fs::path(kDataDir) / kDatabaseFile));
+  if (!connected) LogPlain("Сервер", "Критическая ошибка инициализации БД: " + connected.error().message);
+  return connected.has_value();
 }
 
 bool LoadConfiguration(Engine& engine, const fs::path& base) {

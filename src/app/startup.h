@@ -23,6 +23,10 @@ void RegisterComponents(Registry& registry);
 // one, is never replaced).
 void PrepareEnvironment(const std::filesystem::path& base);
 
+// Opens the database "data/vorn.db" under `base`; prints the critical error and returns
+// false when it cannot be opened.
+bool OpenDatabase(const std::filesystem::path& base);
+
 // Loads the configuration and, when it loaded, runs the engine and lists the registered
 // collections and documents. Returns false in limited mode (the load failed).
 bool LoadConfiguration(Engine& engine, const std::filesystem::path& base);

@@ -1,4 +1,5 @@
 // Opening the process-wide database handle.
+#include <map>
 #include <mutex>
 
 #include <fmt/format.h>
@@ -60,23 +61,20 @@ Result<ConnectionOptions> ParseOptions(const std::string& path) {
     size_t eq = item.find('=');
     std::string_view key = item.substr(0, eq);
     std::string_view value = eq == std::string_view::npos ? std::string_view{} : item.substr(eq + 1);
+    // Short option forms of a single pragma.
+    static const std::map<std::string_view, std::string_view> aliases = {
+        {"_busy_timeout", "busy_timeout"}, {"_timeout", "busy_timeout"},  {"_journal_mode", "journal_mode"},
+        {"_journal", "journal_mode"},      {"_synchronous", "synchronous"}, {"_sync", "synchronous"},
+        {"_foreign_keys", "foreign_keys"}, {"_fk", "foreign_keys"},
+    };
     std::string pragma_name, pragma_value;
     if (key == "_pragma") {
       size_t open = value.find('(');
       if (open == std::string_view::npos || value.back() != ')') return Fail(fmt::format("неверный параметр подключения {}", item));
       pragma_name = value.substr(0, open);
       pragma_value = value.substr(open + 1, value.size() - open - 2);
-    } else if (key == "_busy_timeout" || key == "_timeout") {
-      pragma_name = "busy_timeout";
-      pragma_value = value;
-    } else if (key == "_journal_mode" || key == "_journal") {
-      pragma_name = "journal_mode";
-      pragma_value = value;
-    } else if (key == "_synchronous" || key == "_sync") {
-      pragma_name = "synchronous";
-      pragma_value = value;
-    } else if (key == "_foreign_keys" || key == "_fk") {
-      pragma_name = "foreign_keys";
+    } else if (auto alias = aliases.find(key); alias != aliases.end()) {
+      pragma_name = alias->second;
       pragma_value = value;
     } else if (!key.empty() && key[0] == '_') {
       continue;  // another driver's option: nothing to do here

@@ -1,18 +1,21 @@
 #include "storage/database.h"
 
 #include <chrono>
+#include <strings.h>
+
 #include <cstring>
 
 #include <fmt/format.h>
 
 #include "core/datetime.h"
-#include "core/unicode.h"
 
 namespace vorn::storage {
 namespace {
 
 // Cached statements per connection before the idle ones are dropped.
 constexpr size_t kStatementCacheLimit = 256;
+// Remembered list totals per connection.
+constexpr size_t kCountCacheLimit = 128;
 // Idle connections kept open by the pool.
 constexpr size_t kIdleConnectionLimit = 32;
 
@@ -20,9 +23,8 @@ std::mutex handle_mu;
 std::shared_ptr<Database> handle;
 
 bool IsDateColumn(const char* decltype_text) {
-  if (!decltype_text) return false;
-  std::string type = ToUpper(decltype_text);
-  return type == "DATE" || type == "DATETIME" || type == "TIMESTAMP";
+  return decltype_text && (strcasecmp(decltype_text, "DATE") == 0 || strcasecmp(decltype_text, "DATETIME") == 0 ||
+                           strcasecmp(decltype_text, "TIMESTAMP") == 0);
 }
 
 bool Digits(std::string_view s, size_t pos, size_t count) {
@@ -185,7 +187,7 @@ Value Statement::Column(int index) const {
   }
 }
 
-Result<std::vector<Record>> Statement::ReadAll() {
+Result<std::vector<Record>> Statement::scanRows() {
   std::vector<Record> rows;
   int count = sqlite3_column_count(stmt_);
   std::vector<std::string> names;
@@ -277,7 +279,7 @@ Result<std::vector<Record>> Connection::Select(const std::string& sql, const std
   auto stmt = Prepare(sql);
   if (!stmt) return std::unexpected(stmt.error());
   if (auto bound = stmt->Bind(params); !bound) return std::unexpected(bound.error());
-  return stmt->ReadAll();
+  return stmt->scanRows();
 }
 
 Status Connection::ExecuteBatch(const char* sql) {
@@ -286,6 +288,27 @@ Status Connection::ExecuteBatch(const char* sql) {
   std::string text = message ? message : sqlite3_errmsg(db_);
   sqlite3_free(message);
   return Fail(text);
+}
+
+std::optional<unsigned> Connection::DataVersion() const {
+  if (sqlite3_txn_state(db_, "main") == SQLITE_TXN_WRITE) return std::nullopt;
+  unsigned version = 0;
+  if (sqlite3_file_control(db_, "main", SQLITE_FCNTL_DATA_VERSION, &version) != SQLITE_OK) return std::nullopt;
+  return version;
+}
+
+std::optional<int64_t> Connection::CachedCount(const std::string& key) {
+  auto version = DataVersion();
+  auto found = counts_.find(key);
+  if (!version || found == counts_.end() || found->second.first != *version) return std::nullopt;
+  return found->second.second;
+}
+
+void Connection::RememberCount(const std::string& key, int64_t count) {
+  auto version = DataVersion();
+  if (!version) return;
+  if (counts_.size() >= kCountCacheLimit) counts_.clear();
+  counts_[key] = {*version, count};
 }
 
 // ---- Database --------------------------------------------------------------------------
@@ -306,7 +329,9 @@ Result<std::unique_ptr<Connection>> Database::OpenConnection(int* stage) const {
   if (stage) *stage = 1;
   for (const auto& pragma : options_.pragmas)
     if (auto done = conn->ExecuteBatch(pragma.c_str()); !done) return std::unexpected(done.error());
-  if (auto done = conn->ExecuteBatch("PRAGMA journal_mode = WAL; PRAGMA synchronous = NORMAL; PRAGMA foreign_keys = ON;");
+  if (auto done = conn->ExecuteBatch("PRAGMA journal_mode = WAL; PRAGMA synchronous = NORMAL; PRAGMA foreign_keys = ON;"
+                                     // After a large transaction the log file shrinks back.
+                                     " PRAGMA journal_size_limit = 67108864;");
       !done)
     return std::unexpected(done.error());
   return conn;
@@ -361,7 +386,7 @@ thread_local WriteScope::Active* active_transaction = nullptr;
 }
 
 ReadScope::~ReadScope() {
-  if (in_snapshot_) conn_->ExecuteBatch("COMMIT");
+  if (in_snapshot_ && !conn_->Execute("COMMIT")) conn_->ExecuteBatch("ROLLBACK");
 }
 
 Status ReadScope::Open(bool snapshot) {
@@ -397,7 +422,7 @@ WriteScope::~WriteScope() {
   }
 }
 
-Status WriteScope::Begin() {
+Status WriteScope::Begin(bool transaction) {
   db_ = CurrentDatabase();
   if (!db_) return Fail(NotConnected());
   if (active_transaction && active_transaction->db == db_.get()) {
@@ -414,6 +439,7 @@ Status WriteScope::Begin() {
   if (!lease) return std::unexpected(lease.error());
   lease_ = std::move(*lease);
   conn_ = lease_.get();
+  if (!transaction) return Ok();
   if (auto begun = conn_->Execute("BEGIN IMMEDIATE"); !begun) return std::unexpected(begun.error());
   active_ = std::make_unique<Active>(Active{db_.get(), conn_, 0});
   previous_ = active_transaction;
@@ -423,6 +449,7 @@ Status WriteScope::Begin() {
 }
 
 Status WriteScope::Commit() {
+  if (done_) return Ok();  // autocommit mode: nothing to commit
   auto committed = savepoint_ >= 0 ? conn_->Execute(fmt::format("RELEASE sp{}", savepoint_)) : conn_->Execute("COMMIT");
   if (!committed) return std::unexpected(committed.error());
   done_ = true;

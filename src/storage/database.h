@@ -9,6 +9,7 @@
 #include <sqlite3.h>
 
 #include <memory>
+#include <optional>
 #include <mutex>
 #include <string>
 #include <unordered_map>
@@ -16,6 +17,7 @@
 
 #include "core/error.h"
 #include "core/value.h"
+#include "storage/fair_mutex.h"
 
 namespace vorn::storage {
 
@@ -44,8 +46,9 @@ class Statement {
   Status Bind(const std::vector<Value>& params);
   // One step: true with a row, false when done.
   Result<bool> Step();
-  // Steps to the end and returns every row (scanRows).
-  Result<std::vector<Record>> ReadAll();
+  // Steps to the end and returns every row as a record: NULL as the empty text, text in a
+  // DATE/DATETIME/TIMESTAMP column as a date-time when it reads as one.
+  Result<std::vector<Record>> scanRows();
   // Steps to the end ignoring rows; the number of rows changed.
   Result<int64_t> Run();
   // The column of the current row as a Value (NULL as the empty text).
@@ -75,14 +78,22 @@ class Connection {
   // Runs a fixed SQL text (may hold several statements), no parameters.
   Status ExecuteBatch(const char* sql);
 
+  // A count remembered for `key` while the database content stays as it was (read inside
+  // a read transaction, after its first statement; never inside a write transaction).
+  std::optional<int64_t> CachedCount(const std::string& key);
+  void RememberCount(const std::string& key, int64_t count);
+
  private:
   struct Cached {
     sqlite3_stmt* stmt = nullptr;
     bool busy = false;
   };
   void Trim();
+  // The content version of this connection's snapshot; none inside a write transaction.
+  std::optional<unsigned> DataVersion() const;
   sqlite3* db_;
   std::unordered_map<std::string, Cached> cache_;
+  std::unordered_map<std::string, std::pair<unsigned, int64_t>> counts_;
 };
 
 class Database : public std::enable_shared_from_this<Database> {
@@ -113,14 +124,14 @@ class Database : public std::enable_shared_from_this<Database> {
   Result<Lease> Acquire();
   void Adopt(std::unique_ptr<Connection> conn);  // puts an open connection into the pool
 
-  std::mutex& write_mutex() { return write_mu_; }
+  FairMutex& write_mutex() { return write_mu_; }
 
  private:
   void Return(std::unique_ptr<Connection> conn);
   ConnectionOptions options_;
   std::mutex pool_mu_;
   std::vector<std::unique_ptr<Connection>> idle_;
-  std::mutex write_mu_;
+  FairMutex write_mu_;
 };
 
 // The process-wide handle (null before Connect).
@@ -160,13 +171,16 @@ class WriteScope {
   WriteScope(const WriteScope&) = delete;
   WriteScope& operator=(const WriteScope&) = delete;
   ~WriteScope();  // rolls back what was not committed
-  Status Begin();
+  // `transaction` false: only the write lock and a connection, statements in autocommit
+  // mode (for one statement that cannot run inside a transaction, such as a checkpoint).
+  // Inside the thread's transaction both modes open a savepoint.
+  Status Begin(bool transaction = true);
   Status Commit();
   Connection& conn() const { return *conn_; }
 
  private:
   std::shared_ptr<Database> db_;
-  std::unique_lock<std::mutex> lock_;
+  std::unique_lock<FairMutex> lock_;
   Database::Lease lease_;
   Connection* conn_ = nullptr;
   Active* previous_ = nullptr;

@@ -32,7 +32,7 @@ int64_t SaturatingProduct(int64_t a, int64_t b) {
 }
 
 // Roots from `offset`, at most `size` of them (all when size is negative, as SQL's LIMIT).
-std::vector<Record> PaginateRootNodes(std::vector<Record> roots, int64_t offset, int64_t size) {
+std::vector<Record> paginateRootNodes(std::vector<Record> roots, int64_t offset, int64_t size) {
   const int64_t total = static_cast<int64_t>(roots.size());
   const int64_t begin = std::clamp<int64_t>(offset, 0, total);
   const int64_t end = size < 0 ? total : std::clamp<int64_t>(begin + std::min(size, total), begin, total);
@@ -58,11 +58,11 @@ Result<std::vector<Record>> RunStatement(const std::string& sql, const std::vect
     if (ControlsTransactions(stmt->get())) return Fail("управление транзакциями в запросе не допускается");
     if (sqlite3_stmt_readonly(stmt->get())) {
       if (auto bound = stmt->Bind(params); !bound) return std::unexpected(bound.error());
-      return stmt->ReadAll();
+      return stmt->scanRows();
     }
   }
   WriteScope tx;
-  if (auto begun = tx.Begin(); !begun) return std::unexpected(begun.error());
+  if (auto begun = tx.Begin(false); !begun) return std::unexpected(begun.error());
   auto rows = tx.conn().Select(sql, params);
   if (!rows) return rows;
   if (auto committed = tx.Commit(); !committed) return std::unexpected(committed.error());
@@ -108,19 +108,31 @@ Result<ListResult> ListAdvanced(const std::string& object, const std::string& se
     std::vector<Record> roots = BuildTree(*rows, parent->Name);
     ListResult result;
     result.total = static_cast<int64_t>(roots.size());
-    result.records = PaginateRootNodes(std::move(roots), offset, size);
+    result.records = paginateRootNodes(std::move(roots), offset, size);
     return result;
   }
 
-  auto counted = conn.Select(fmt::format("SELECT COUNT(*) AS n FROM {} {}", table, where), params);
-  if (!counted) return std::unexpected(counted.error());
-  ListResult result;
-  result.total = counted->empty() ? 0 : ConvertID(Get(counted->front(), "n"));
-  params.emplace_back(size);
-  params.emplace_back(offset);
-  auto rows = conn.Select(fmt::format("SELECT * FROM {} {} ORDER BY id ASC LIMIT ? OFFSET ?", table, where), params);
+  // The page first: it opens the snapshot whose content version keys the remembered total.
+  std::vector<Value> page_params = params;
+  page_params.emplace_back(size);
+  page_params.emplace_back(offset);
+  auto rows = conn.Select(fmt::format("SELECT * FROM {} {} ORDER BY id ASC LIMIT ? OFFSET ?", table, where), page_params);
   if (!rows) return std::unexpected(rows.error());
+  ListResult result;
   result.records = std::move(*rows);
+
+  // Counting scans every matching row; the total is remembered until the data changes.
+  const std::string count_sql = fmt::format("SELECT COUNT(*) AS n FROM {} {}", table, where);
+  std::string key = count_sql;
+  for (const auto& param : params) key += '\x1f' + ToText(param);
+  if (auto cached = conn.CachedCount(key)) {
+    result.total = *cached;
+    return result;
+  }
+  auto counted = conn.Select(count_sql, params);
+  if (!counted) return std::unexpected(counted.error());
+  result.total = counted->empty() ? 0 : ConvertID(Get(counted->front(), "n"));
+  conn.RememberCount(key, result.total);
   return result;
 }
 
@@ -138,7 +150,7 @@ Result<std::vector<Record>> Query(const std::string& sql, const std::vector<Valu
 
 Result<int64_t> Exec(const std::string& sql, const std::vector<Value>& params) {
   WriteScope tx;
-  if (auto begun = tx.Begin(); !begun) return std::unexpected(begun.error());
+  if (auto begun = tx.Begin(false); !begun) return std::unexpected(begun.error());
   auto stmt = tx.conn().Prepare(sql);
   if (!stmt) return std::unexpected(stmt.error());
   if (ControlsTransactions(stmt->get())) return Fail("управление транзакциями в запросе не допускается");

@@ -9,6 +9,7 @@
 #include "core/log.h"
 #include "storage/database.h"
 #include "storage/object_info.h"
+#include "storage/sql_text.h"
 #include "storage/storage.h"
 
 namespace vorn::storage {
@@ -49,16 +50,7 @@ std::optional<std::string> StorageDateTime(const std::string& text) {
   return fmt::format("{:04}-{:02}-{:02} {:02}:{:02}:00", y, m, d, hh, mm);
 }
 
-std::string Join(const std::vector<std::string>& items, std::string_view separator) {
-  std::string out;
-  for (size_t i = 0; i < items.size(); ++i) {
-    if (i > 0) out += separator;
-    out += items[i];
-  }
-  return out;
-}
-
-Result<int64_t> InsertData(Connection& conn, const std::string& table, const Record& record) {
+Result<int64_t> insertData(Connection& conn, const std::string& table, const Record& record) {
   if (record.empty()) {
     auto done = conn.Execute(fmt::format("INSERT INTO {} DEFAULT VALUES", QuoteIdentifier(table)));
     if (!done) return std::unexpected(done.error());
@@ -78,7 +70,7 @@ Result<int64_t> InsertData(Connection& conn, const std::string& table, const Rec
   return static_cast<int64_t>(sqlite3_last_insert_rowid(conn.handle()));
 }
 
-Result<int64_t> UpdateData(Connection& conn, const std::string& table, int64_t id, const Record& record) {
+Result<int64_t> updateData(Connection& conn, const std::string& table, int64_t id, const Record& record) {
   std::vector<std::string> assignments;
   std::vector<Value> values;
   for (const auto& [key, value] : record) {
@@ -105,7 +97,7 @@ Status SaveExisting(Connection& conn, const std::string& object, const std::stri
     if (!exists) return std::unexpected(exists.error());
     changed = *exists ? 1 : 0;
   } else {
-    auto updated = UpdateData(conn, table, id, main);
+    auto updated = updateData(conn, table, id, main);
     if (!updated) {
       LogPlain("Storage", fmt::format("Ошибка обновления {} (id: {}): {}", object, id, updated.error().message));
       return std::unexpected(Wrap("ошибка обновления основной записи", updated.error()));
@@ -116,7 +108,7 @@ Status SaveExisting(Connection& conn, const std::string& object, const std::stri
     LogPlain("Storage",
              fmt::format("Запись {} (id: {}) не найдена для UPDATE, будет выполнена попытка INSERT.", object, id));
     main["id"] = Value(id);
-    if (auto inserted = InsertData(conn, table, main); !inserted)
+    if (auto inserted = insertData(conn, table, main); !inserted)
       return std::unexpected(Wrap(fmt::format("ошибка вставки (UPSERT) для {}", object), inserted.error()));
   } else {
     LogPlain("Storage", fmt::format("Запись обновлена: {} (id: {})", object, id));
@@ -184,7 +176,7 @@ Result<int64_t> Save(const std::string& object, const Record& record) {
         main[meta->NumberingField] = Value(GenerateNextNumber(*meta));
     }
     main.erase("id");
-    auto inserted = InsertData(conn, table, main);
+    auto inserted = insertData(conn, table, main);
     if (!inserted) {
       LogPlain("Storage", fmt::format("Ошибка создания {}: {}", object, inserted.error().message));
       return std::unexpected(Wrap("ошибка вставки основной записи", inserted.error()));
@@ -202,7 +194,7 @@ Result<int64_t> Save(const std::string& object, const Record& record) {
       Record row = element.AsRecord();
       row["parent_id"] = Value(id);
       row.erase("id");
-      if (auto inserted = InsertData(conn, ResolveTableName(part_table), row); !inserted)
+      if (auto inserted = insertData(conn, ResolveTableName(part_table), row); !inserted)
         return std::unexpected(Wrap(fmt::format("ошибка сохранения табличной части {}", name), inserted.error()));
     }
   }

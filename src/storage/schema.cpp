@@ -5,19 +5,11 @@
 #include "core/log.h"
 #include "core/unicode.h"
 #include "storage/database.h"
+#include "storage/sql_text.h"
 #include "storage/storage.h"
 
 namespace vorn::storage {
 namespace {
-
-std::string Join(const std::vector<std::string>& items, std::string_view separator) {
-  std::string out;
-  for (size_t i = 0; i < items.size(); ++i) {
-    if (i > 0) out += separator;
-    out += items[i];
-  }
-  return out;
-}
 
 std::string ColumnDefinition(const FieldMetadata& field) {
   return QuoteIdentifier(field.Name) + " " + mapDSLTypeToSQL(field.Type);
@@ -82,7 +74,7 @@ bool HasColumn(Connection& conn, const std::string& table, const std::string& co
   return false;
 }
 
-Status CreateTableForObject(Connection& conn, const ObjectMetadata& object) {
+Status createTableForObject(Connection& conn, const ObjectMetadata& object) {
   std::vector<std::string> columns = {R"("id" INTEGER PRIMARY KEY AUTOINCREMENT)"};
   const bool document = object.Type == object_type::kDocument;
   if (document) columns.push_back(R"("_posted" INTEGER DEFAULT 0)");
@@ -107,7 +99,7 @@ Status CreateTableForObject(Connection& conn, const ObjectMetadata& object) {
   return Ok();
 }
 
-Status CreateTableForTablePart(Connection& conn, const std::string& owner, const TablePartMetadata& part) {
+Status createTableForTablePart(Connection& conn, const std::string& owner, const TablePartMetadata& part) {
   const std::string table = TablePartTableName(owner, part.Name);
   std::vector<std::string> columns = {R"("id" INTEGER PRIMARY KEY AUTOINCREMENT)", R"("parent_id" INTEGER NOT NULL)"};
   for (const auto& column : part.Columns) columns.push_back(ColumnDefinition(column));
@@ -127,7 +119,7 @@ Status CreateTableForTablePart(Connection& conn, const std::string& owner, const
   return Ok();
 }
 
-Status SyncRegisterTable(Connection& conn, const ObjectMetadata& object) {
+Status syncRegisterTable(Connection& conn, const ObjectMetadata& object) {
   const std::string table = "Журнал_" + object.Name;
   std::vector<std::string> columns = {
       R"("id" INTEGER PRIMARY KEY AUTOINCREMENT)", R"("timestamp" DATETIME DEFAULT CURRENT_TIMESTAMP)",
@@ -167,12 +159,12 @@ Status SyncRegisterTable(Connection& conn, const ObjectMetadata& object) {
 
 Status SyncObject(Connection& conn, const ObjectMetadata& object) {
   const std::string& kind = object.Type;
-  if (kind == object_type::kRegister || kind == object_type::kAccJournal) return SyncRegisterTable(conn, object);
-  if (kind == object_type::kChartOfAccounts) return CreateTableForObject(conn, object);
+  if (kind == object_type::kRegister || kind == object_type::kAccJournal) return syncRegisterTable(conn, object);
+  if (kind == object_type::kChartOfAccounts) return createTableForObject(conn, object);
   if (kind == object_type::kCollection || kind == object_type::kDocument || kind == object_type::kScheduler) {
-    if (auto created = CreateTableForObject(conn, object); !created) return created;
+    if (auto created = createTableForObject(conn, object); !created) return created;
     for (const auto& part : object.TableParts)
-      if (auto created = CreateTableForTablePart(conn, object.Name, part); !created) return created;
+      if (auto created = createTableForTablePart(conn, object.Name, part); !created) return created;
   }
   return Ok();
 }

@@ -1,3 +1,5 @@
+#include <sqlite3.h>
+
 #include "storage_fixture.h"
 
 namespace vorn::test {
@@ -46,6 +48,37 @@ TEST_F(ListsTest, PagesInIdOrderWithTheTotal) {
   auto beyond = List("Клиенты", "", 9, 20);
   EXPECT_TRUE(beyond.records.empty());
   EXPECT_EQ(beyond.total, 45);
+}
+
+// Totals are remembered between calls; every kind of change must show.
+TEST_F(ListsTest, TotalsFollowEveryChange) {
+  auto total = [&] { return List("Клиенты", "", 1, 20).total; };
+  for (int i = 0; i < 3; ++i) MustSave("Клиенты", {{"Наименование", Value("К")}});
+  EXPECT_EQ(total(), 3);
+  EXPECT_EQ(total(), 3);
+  MustSave("Клиенты", {{"Наименование", Value("К")}});
+  EXPECT_EQ(total(), 4);
+  // Another connection, as another program would write.
+  sqlite3* other = nullptr;
+  ASSERT_EQ(sqlite3_open(DbPath().c_str(), &other), SQLITE_OK);
+  sqlite3_busy_timeout(other, 5000);
+  ASSERT_EQ(sqlite3_exec(other, R"(INSERT INTO "Клиенты" ("Наименование") VALUES ('внешний'))", nullptr, nullptr, nullptr),
+            SQLITE_OK);
+  sqlite3_close(other);
+  EXPECT_EQ(total(), 5);
+  // Uncommitted rows of the own transaction count inside it, and not after its rollback.
+  testing::internal::CaptureStdout();
+  auto rolled_back = storage::WithTransaction([&]() -> Status {
+    EXPECT_TRUE(storage::Save("Клиенты", {{"Наименование", Value("К")}}));
+    EXPECT_EQ(total(), 6);
+    return Fail("отмена");
+  });
+  testing::internal::GetCapturedStdout();
+  EXPECT_FALSE(rolled_back);
+  EXPECT_EQ(total(), 5);
+  EXPECT_EQ(List("Клиенты", "внеш", 1, 20).total, 1);
+  ASSERT_TRUE(storage::Exec(R"(DELETE FROM "Клиенты" WHERE "Наименование" = ?)", {Value("внешний")}));
+  EXPECT_EQ(List("Клиенты", "внеш", 1, 20).total, 0);
 }
 
 TEST_F(ListsTest, SearchFoldsCaseOverIdAndTextLikeFields) {
