@@ -274,9 +274,9 @@ BENCHMARK(BM_ListPage)->Unit(benchmark::kMicrosecond);
 void BM_ListSearch(benchmark::State& state) {
   Shared();
   int64_t total = 0;
-  int i = 0;
+  static int i = 0;  // never the same text twice in a run
   for (auto _ : state) {
-    std::string search = state.range(0) ? "ленина, д. " + std::to_string(++i % 1000 + 1) + "0" : "иванов";
+    std::string search = state.range(0) ? "ленина, д. " + std::to_string(++i) + "0" : "иванов";
     auto page = storage::ListAdvanced("Клиенты", search, 1, 20, "");
     if (!page) state.SkipWithError(page.error().message.c_str());
     total = page ? page->total : 0;

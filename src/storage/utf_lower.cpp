@@ -1,9 +1,12 @@
 // utf_lower(x): the SQL function list searches fold case with. Unlike SQLite's lower() it
 // maps every code point to its Unicode lower case (Cyrillic included). Null gives the
 // empty text; numbers and blobs are lower-cased in their text form.
-#include <string>
+#include <unicode/uchar.h>
+#include <unicode/utf8.h>
 
-#include "core/unicode.h"
+#include <string>
+#include <string_view>
+
 #include "core/value.h"
 #include "storage/database.h"
 
@@ -21,35 +24,49 @@ std::string BlobText(const unsigned char* bytes, int size) {
 
 void UtfLower(sqlite3_context* ctx, int, sqlite3_value** argv) {
   sqlite3_value* arg = argv[0];
-  std::string text;
+  std::string converted;  // the text form of a number or blob
+  std::string_view input;
   switch (sqlite3_value_type(arg)) {
     case SQLITE_NULL:
       sqlite3_result_text(ctx, "", 0, SQLITE_STATIC);
       return;
     case SQLITE_INTEGER:
-      text = std::to_string(sqlite3_value_int64(arg));
+      input = converted = std::to_string(sqlite3_value_int64(arg));
       break;
     case SQLITE_FLOAT:
-      text = FormatReal(sqlite3_value_double(arg));
+      input = converted = FormatReal(sqlite3_value_double(arg));
       break;
     case SQLITE_BLOB:
-      text = BlobText(static_cast<const unsigned char*>(sqlite3_value_blob(arg)), sqlite3_value_bytes(arg));
+      input = converted =
+          BlobText(static_cast<const unsigned char*>(sqlite3_value_blob(arg)), sqlite3_value_bytes(arg));
       break;
     default: {
       const char* data = reinterpret_cast<const char*>(sqlite3_value_text(arg));
-      text.assign(data ? data : "", static_cast<size_t>(sqlite3_value_bytes(arg)));
+      input = std::string_view(data ? data : "", static_cast<size_t>(sqlite3_value_bytes(arg)));
     }
   }
-  bool ascii = true;
-  for (char& c : text) {
-    if (static_cast<unsigned char>(c) >= 0x80) {
-      ascii = false;
-      break;
+  // Per code point, without intermediate strings: this runs once per row and column of
+  // every search. Invalid bytes become U+FFFD, as everywhere else in the system.
+  thread_local std::string lowered;
+  lowered.clear();
+  const auto* bytes = reinterpret_cast<const uint8_t*>(input.data());
+  const auto length = static_cast<int32_t>(input.size());
+  for (int32_t i = 0; i < length;) {
+    if (bytes[i] < 0x80) {
+      char c = static_cast<char>(bytes[i++]);
+      lowered += c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+      continue;
     }
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    UChar32 cp;
+    U8_NEXT(bytes, i, length, cp);
+    cp = cp < 0 ? 0xFFFD : u_tolower(cp);
+    uint8_t encoded[U8_MAX_LENGTH];
+    int32_t size = 0;
+    [[maybe_unused]] UBool error = false;
+    U8_APPEND(encoded, size, U8_MAX_LENGTH, cp, error);
+    lowered.append(reinterpret_cast<const char*>(encoded), static_cast<size_t>(size));
   }
-  if (!ascii) text = ToLower(text);
-  sqlite3_result_text64(ctx, text.data(), text.size(), SQLITE_TRANSIENT, SQLITE_UTF8);
+  sqlite3_result_text64(ctx, lowered.data(), lowered.size(), SQLITE_TRANSIENT, SQLITE_UTF8);
 }
 
 }  // namespace

@@ -107,6 +107,8 @@ TEST_F(ConnectTest, UtfLowerFoldsEveryKindOfValue) {
       {"utf_lower(1000000.0)", "1e+06"},
       {"utf_lower('ÄÖÜ ÉCOLE Ёж')", "äöü école ёж"},
       {"utf_lower(x'4142')", "[65 66]"},
+      {"utf_lower(CAST(x'41D0' AS TEXT))", "a\xEF\xBF\xBD"},  // a broken byte becomes U+FFFD
+      {"utf_lower('ΣΑΣ İ')", "σασ i"},  // simple per-code-point mapping
   };
   for (const auto& c : cases) {
     auto rows = Rows(std::string("SELECT ") + c.expression + " AS v");
