@@ -13,6 +13,8 @@
 #include "web/files.h"
 #include "web/gate.h"
 #include "web/pages.h"
+#include "web/pages/autocomplete_page.h"
+#include "web/pages/delete_page.h"
 #include "web/pages/upload.h"
 
 namespace vorn::web {
@@ -67,13 +69,13 @@ void RegisterRoutes(Router& routes) {
   routes.Handle("/desktop", handleDesktop);
   routes.Handle("/list/", PageNotReady("Список"));
   routes.Handle("/form/", PageNotReady("Форма"));
-  routes.Handle("/delete/", PageNotReady("Удаление"));
+  routes.Handle("/delete/", handleSafeDelete);
   routes.Handle("/print/", PageNotReady("Печатная форма"));
   routes.Handle("/report/", PageNotReady("Отчёт"));
   routes.Handle("/export/", PageNotReady("Экспорт CSV"));
   routes.Handle("/import/", PageNotReady("Импорт CSV"));
   routes.Handle("/api/", PageNotReady("API"));
-  routes.Handle("/api/autocomplete", PageNotReady("Автоподбор"));
+  routes.Handle("/api/autocomplete", handleAutocomplete);
   routes.Handle("/settings", handleSettings);
   routes.Handle("/exit", handleExit);
   routes.Handle("/api/v1/upload", HandleUpload);

@@ -616,10 +616,10 @@
     form.querySelectorAll('button[type="button"][data-action]').forEach(function (button) {
       button.addEventListener('click', function () { recordedAction = button.getAttribute('data-action'); });
     });
-    initSelectSearchBoxes(form);
-    initTableAutocomplete(form);
-    initDatePickers(form);
-    initFilePreviews(form);
+    initSelectSearchBoxes(document);
+    initTableAutocomplete(document);
+    initDatePickers(document);
+    initFilePreviews(document);
   }
 
   // ---------------------------------------------------------------------------------

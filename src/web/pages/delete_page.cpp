@@ -1,0 +1,75 @@
+#include "web/pages/delete_page.h"
+
+#include <string_view>
+#include <vector>
+
+#include "core/log.h"
+#include "storage/storage.h"
+#include "web/access.h"
+#include "web/pages/record_flag.h"
+
+namespace vorn::web {
+namespace {
+
+constexpr std::string_view kPrefix = "/delete/";
+
+std::vector<std::string> pathPieces(std::string_view rest) {
+  while (!rest.empty() && rest.front() == '/') rest.remove_prefix(1);
+  while (!rest.empty() && rest.back() == '/') rest.remove_suffix(1);
+  std::vector<std::string> pieces;
+  if (rest.empty()) return pieces;
+  size_t start = 0;
+  while (true) {
+    size_t slash = rest.find('/', start);
+    pieces.emplace_back(rest.substr(start, slash == std::string_view::npos ? rest.npos : slash - start));
+    if (slash == std::string_view::npos) return pieces;
+    start = slash + 1;
+  }
+}
+
+// A page that shows `message` in an alert and goes back to where the user came from.
+void alertPage(httplib::Response& response, const std::string& message) {
+  response.set_content("<!DOCTYPE html><html><head><meta charset=\"utf-8\"></head><body><script>alert(\"" +
+                           message + "\"); window.history.back();</script></body></html>",
+                       "text/html; charset=utf-8");
+}
+
+// Whether the user's row-level condition hides the record (a failing check hides it too).
+bool hiddenByRowCondition(const std::string& login, const std::string& object, const std::string& id) {
+  std::string condition = getRLSFilter(login, object);
+  if (condition.empty()) return false;
+  auto rows = storage::Query("SELECT id FROM " + storage::QuoteIdentifier(storage::ResolveTableName(object)) +
+                                 " WHERE id = ? AND (" + condition + ")",
+                             {Value(id)});
+  return !rows || rows->empty();
+}
+
+}  // namespace
+
+void handleSafeDelete(const WebRequest& request, httplib::Response& response) {
+  const std::string& path = request.http.path;
+  std::vector<std::string> pieces =
+      pathPieces(std::string_view(path).substr(std::min(path.size(), kPrefix.size())));
+  if (pieces.size() < 2) {
+    response.set_redirect("/", 302);
+    return;
+  }
+  const std::string& object = pieces[0];
+  const std::string& id = pieces[1];
+  const std::string& login = request.user_login;
+
+  if (!HasAccess(login, object, "УДАЛЕНИЕ") || hiddenByRowCondition(login, object, id)) {
+    alertPage(response, "Доступ запрещен: нет прав на удаление!");
+    return;
+  }
+  auto stored = storage::GetByID(object, Value(id));
+  if (stored && RecordFlagSet(Get(*stored, "_posted"))) {
+    alertPage(response, "Ошибка: Нельзя удалить проведенный документ! Сначала отмените проведение.");
+    return;
+  }
+  if (auto deleted = storage::DeleteByID(object, Value(id)); !deleted)
+    LogPlain("Сервер", "Ошибка удаления " + object + "/" + id + ": " + deleted.error().message);
+  response.set_redirect("/list/" + httplib::detail::encode_query_param(object), 302);
+}
+
+}  // namespace vorn::web

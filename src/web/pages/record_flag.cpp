@@ -1,0 +1,12 @@
+#include "web/pages/record_flag.h"
+
+namespace vorn::web {
+
+bool RecordFlagSet(const Value& flag) {
+  if (flag.IsInt()) return flag.AsInt() == 1;
+  if (flag.IsBool()) return flag.AsBool();
+  if (flag.IsText()) return flag.AsText() == "1" || flag.AsText() == "true" || flag.AsText() == "ИСТИНА";
+  return false;
+}
+
+}  // namespace vorn::web
