@@ -106,7 +106,7 @@ class DatabaseTest : public LogicTest {
     return id.value_or(0);
   }
 
-  std::vector<Record> Rows(const std::string& sql) {
+  std::vector<Record> Select(const std::string& sql) {
     auto rows = storage::QueryRaw(sql);
     EXPECT_TRUE(rows) << sql << ": " << (rows ? "" : rows.error().message);
     return rows.value_or(std::vector<Record>{});

@@ -3,7 +3,10 @@
 #include <gmock/gmock.h>
 
 #include <atomic>
+#include <latch>
 #include <thread>
+
+#include <fmt/format.h>
 
 #include "database_fixture.h"
 #include "engine/procedure.h"
@@ -45,7 +48,7 @@ class PostingTest : public DatabaseTest {
   std::vector<std::string> Stock(const std::string& document = "") {
     std::vector<std::string> lines;
     std::string where = document.empty() ? "" : " WHERE parent_type = '" + document + "'";
-    for (const auto& row : DatabaseTest::Rows("SELECT * FROM \"Журнал_ОстаткиТоваров\"" + where + " ORDER BY id"))
+    for (const auto& row : Select("SELECT * FROM \"Журнал_ОстаткиТоваров\"" + where + " ORDER BY id"))
       lines.push_back(ToText(Get(row, "_type")) + " " + ToText(Get(row, "Товар")) + " " + ToText(Get(row, "Количество")));
     return lines;
   }
@@ -109,7 +112,7 @@ TEST_F(PostingTest, UnpostingRemovesTheDocumentsMovementsOnly) {
   EXPECT_TRUE(ExecuteUnposting(Record{}, Metadata("Поступление")));  // no id: nothing to do
   std::string out = ::testing::internal::GetCapturedStdout();
   EXPECT_EQ(Stock(), (std::vector<std::string>{"1 Стул 1"}));
-  EXPECT_EQ(DatabaseTest::Rows("SELECT * FROM \"Журнал_Хозрасчетный\"").size(), 1u);
+  EXPECT_EQ(Select("SELECT * FROM \"Журнал_Хозрасчетный\"").size(), 1u);
   EXPECT_THAT(out, HasSubstr("[Engine] Отмена проведения (распроведение): Поступление (id: 1)\n"));
 }
 
@@ -134,7 +137,7 @@ TEST_F(PostingTest, AccountingEntriesCarryAccountsAndSubcontos) {
     ::testing::internal::CaptureStdout();
     ASSERT_TRUE(ExecutePosting(Document(3, {Line(table, 1)}), object));
     ::testing::internal::GetCapturedStdout();
-    auto entries = DatabaseTest::Rows("SELECT * FROM \"Журнал_Хозрасчетный\"");
+    auto entries = Select("SELECT * FROM \"Журнал_Хозрасчетный\"");
     ASSERT_EQ(entries.size(), 1u);
     const Record& entry = entries[0];
     EXPECT_EQ(Get(entry, "_type"), Value(int64_t{0}));
@@ -157,7 +160,7 @@ TEST_F(PostingTest, DocumentAndPresentationTexts) {
   ::testing::internal::CaptureStdout();
   ASSERT_TRUE(ExecutePosting(data, sale));
   ::testing::internal::GetCapturedStdout();
-  auto rows = DatabaseTest::Rows("SELECT * FROM \"Журнал_ОстаткиТоваров\"");
+  auto rows = Select("SELECT * FROM \"Журнал_ОстаткиТоваров\"");
   ASSERT_EQ(rows.size(), 1u);
   EXPECT_EQ(Get(rows[0], "Документ"), Value("Накладная № 000012 от 2024-05-01 10:30"));
   EXPECT_EQ(Get(rows[0], "Комментарий"), Value("Накладная № 000012 от 01.05.2024 10:30"));
@@ -231,7 +234,7 @@ TEST_F(PostingTest, MovementStatementWritesForTheRunsRecord) {
   procedure.SetVar("Товар", Value("Шкаф"));
   action.Movement = Movement("ОстаткиТоваров", "РАСХОД", {{"Склад", "Склад"}, {"Товар", "Товар"}, {"Количество", "3"}});
   ASSERT_TRUE(HandleMovement(procedure, action));
-  auto rows = DatabaseTest::Rows("SELECT * FROM \"Журнал_ОстаткиТоваров\" WHERE parent_type = 'Пополнить'");
+  auto rows = Select("SELECT * FROM \"Журнал_ОстаткиТоваров\" WHERE parent_type = 'Пополнить'");
   ASSERT_EQ(rows.size(), 1u);
   EXPECT_EQ(Get(rows[0], "_type"), Value(int64_t{-1}));  // no balance is examined here
   EXPECT_EQ(Get(rows[0], "parent_id"), Value("ФоноваяОперация"));
@@ -245,29 +248,37 @@ TEST_F(PostingTest, MovementStatementWritesForTheRunsRecord) {
 }
 
 // Many sales of the last units at once: exactly as many succeed as there are units, and the
-// balance never goes below zero.
+// balance never goes below zero. Several rounds, each on fresh stock of its own item, so that
+// a posting that was not serialised would be caught overselling.
 TEST_F(PostingTest, ConcurrentSalesNeverOversellTheStock) {
+  constexpr int kRounds = 20;
   constexpr int kUnits = 10;
-  constexpr int kBuyers = 24;
-  ASSERT_TRUE(Post("Поступление", Document(1, {Line(table, kUnits)})));
+  constexpr int kBuyers = 40;
   auto sale = Metadata("Реализация");
-  std::atomic<int> sold{0}, refused{0}, other{0};
-  ::testing::internal::CaptureStdout();
-  std::vector<std::thread> buyers;
-  for (int i = 0; i < kBuyers; ++i) {
-    buyers.emplace_back([&, i] {
-      auto posted = ExecutePosting(Document(100 + i, {Line(table, 1)}), sale);
-      if (posted) ++sold;
-      else if (posted.error().message.starts_with("Недостаточно остатка")) ++refused;
-      else ++other;
-    });
+  for (int round = 0; round < kRounds; ++round) {
+    std::string name = "Товар " + std::to_string(round);
+    int64_t item = MustSave("Номенклатура", {{"Наименование", Value(name)}});
+    ASSERT_TRUE(Post("Поступление", Document(1 + round, {Line(item, kUnits)})));
+    std::atomic<int> sold{0}, refused{0}, other{0};
+    std::latch start(kBuyers);
+    std::vector<std::thread> buyers;
+    ::testing::internal::CaptureStdout();
+    for (int i = 0; i < kBuyers; ++i) {
+      buyers.emplace_back([&, i] {
+        start.arrive_and_wait();  // all at once
+        auto posted = ExecutePosting(Document(1000 * (round + 1) + i, {Line(item, 1)}), sale);
+        if (posted) ++sold;
+        else if (posted.error().message.starts_with("Недостаточно остатка")) ++refused;
+        else ++other;
+      });
+    }
+    for (auto& buyer : buyers) buyer.join();
+    ::testing::internal::GetCapturedStdout();
+    EXPECT_EQ(sold.load(), kUnits) << name;
+    EXPECT_EQ(refused.load(), kBuyers - kUnits) << name;
+    EXPECT_EQ(other.load(), 0) << name;
+    EXPECT_EQ(Balance(name), 0) << name;
   }
-  for (auto& buyer : buyers) buyer.join();
-  ::testing::internal::GetCapturedStdout();
-  EXPECT_EQ(sold.load(), kUnits);
-  EXPECT_EQ(refused.load(), kBuyers - kUnits);
-  EXPECT_EQ(other.load(), 0);
-  EXPECT_EQ(Balance("Стол"), 0);
 }
 
 }  // namespace
