@@ -1,8 +1,6 @@
 // Logic engine speed: typical expressions evaluated per second, and documents posted per
 // second (a sale of ten rows under balance control against a register of 1,000,000 rows).
 #include <benchmark/benchmark.h>
-#include <fcntl.h>
-#include <unistd.h>
 
 #include <iostream>
 
@@ -13,30 +11,13 @@
 #include "engine/posting.h"
 #include "metadata/registry.h"
 #include "storage/storage.h"
+#include "quiet_stdout.h"
 #include "support/temp_dir.h"
 
 namespace vorn {
 namespace {
 
-// Posting prints several lines per row: keep the console out of the figures' noise.
-class QuietStdout {
- public:
-  QuietStdout() {
-    std::cout.flush();
-    saved_ = ::dup(1);
-    int null = ::open("/dev/null", O_WRONLY);
-    ::dup2(null, 1);
-    ::close(null);
-  }
-  ~QuietStdout() {
-    std::cout.flush();
-    ::dup2(saved_, 1);
-    ::close(saved_);
-  }
-
- private:
-  int saved_;
-};
+using bench::QuietStdout;
 
 template <class T>
 void Check(const T& result) {

@@ -1,9 +1,7 @@
 // Storage speed: saving documents (alone and from sixteen threads at once), list pages with
 // and without search, register balances; each next to the same work done with raw SQLite.
 #include <benchmark/benchmark.h>
-#include <fcntl.h>
 #include <sqlite3.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -13,30 +11,13 @@
 
 #include "metadata/registry.h"
 #include "storage/storage.h"
+#include "quiet_stdout.h"
 #include "support/temp_dir.h"
 
 namespace vorn {
 namespace {
 
-// Save prints a line per record: keep the console out of the figures' noise.
-class QuietStdout {
- public:
-  QuietStdout() {
-    std::cout.flush();
-    saved_ = ::dup(1);
-    int null = ::open("/dev/null", O_WRONLY);
-    ::dup2(null, 1);
-    ::close(null);
-  }
-  ~QuietStdout() {
-    std::cout.flush();
-    ::dup2(saved_, 1);
-    ::close(saved_);
-  }
-
- private:
-  int saved_;
-};
+using bench::QuietStdout;
 
 FieldMetadata MakeField(std::string name, std::string type, bool dimension = false, bool resource = false) {
   FieldMetadata field;

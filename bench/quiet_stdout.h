@@ -1,0 +1,32 @@
+#pragma once
+// Sends standard output to /dev/null while alive: the system logs lines per record and per
+// statement, which would otherwise add console time to the figures.
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <iostream>
+
+namespace vorn::bench {
+
+class QuietStdout {
+ public:
+  QuietStdout() {
+    std::cout.flush();
+    saved_ = ::dup(1);
+    int null = ::open("/dev/null", O_WRONLY);
+    ::dup2(null, 1);
+    ::close(null);
+  }
+  ~QuietStdout() {
+    std::cout.flush();
+    ::dup2(saved_, 1);
+    ::close(saved_);
+  }
+  QuietStdout(const QuietStdout&) = delete;
+  QuietStdout& operator=(const QuietStdout&) = delete;
+
+ private:
+  int saved_;
+};
+
+}  // namespace vorn::bench
