@@ -16,6 +16,7 @@
 #include "web/pages/autocomplete_page.h"
 #include "web/pages/delete_page.h"
 #include "web/pages/upload.h"
+#include "web/pages/page_handlers.h"
 
 namespace vorn::web {
 namespace {
@@ -67,8 +68,8 @@ void RegisterRoutes(Router& routes) {
   routes.Handle("/login", handleLogin);
   routes.Handle("/list/desktop", handleDesktop);
   routes.Handle("/desktop", handleDesktop);
-  routes.Handle("/list/", PageNotReady("Список"));
-  routes.Handle("/form/", PageNotReady("Форма"));
+  routes.Handle("/list/", handleList);
+  routes.Handle("/form/", handleForm);
   routes.Handle("/delete/", handleSafeDelete);
   routes.Handle("/print/", PageNotReady("Печатная форма"));
   routes.Handle("/report/", PageNotReady("Отчёт"));

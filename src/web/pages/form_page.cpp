@@ -1,0 +1,210 @@
+// The form page: one record of a configured object drawn for viewing and editing (GET);
+// the POST of the same address is in form_post.cpp.
+#include <fmt/format.h>
+
+#include "core/json.h"
+#include "core/log.h"
+#include "metadata/registry.h"
+#include "storage/storage.h"
+#include "ui/descriptor_value.h"
+#include "web/access.h"
+#include "web/pages/page_handlers.h"
+#include "web/representation.h"
+#include "web/shell.h"
+
+namespace vorn::web {
+namespace {
+
+// A table part held as JSON text (as some stored records carry it) read as its list.
+Value TableRows(const Value& value) {
+  if (value.IsText() && !value.AsText().empty() && value.AsText()[0] == '[') {
+    if (auto parsed = ParseJson(value.AsText()); parsed && parsed->IsList()) return *parsed;
+  }
+  return value;
+}
+
+// The source record of "create based on", when the user may read it.
+std::optional<Record> BaseRecord(const std::string& login, const std::string& base, const std::string& base_id) {
+  if (!GlobalRegistry().Find(base) || !HasAccess(login, base, "ЧТЕНИЕ")) return std::nullopt;
+  if (std::string filter = getRLSFilter(login, base); !filter.empty() && !RowPassesFilter(base, base_id, filter))
+    return std::nullopt;
+  auto source = storage::GetByID(base, Value(base_id));
+  if (!source) return std::nullopt;
+  return std::move(*source);
+}
+
+// Copies the source's values of the same names (not its number, date and status), points
+// references to the source at it, and copies its table rows without their identifiers.
+void CopyFromBase(Record& record, const ObjectMetadata& object, const Record& source, const std::string& base,
+                  const std::string& base_id) {
+  for (const auto& field : object.Fields) {
+    if (field.Name == "Номер" || field.Name == "Дата" || field.Name == "Статус") continue;
+    if (auto found = source.find(field.Name); found != source.end()) record[field.Name] = found->second;
+    if (field.Type == data_type::kRef && field.RefTo == base) record[field.Name] = Value(base_id);
+  }
+  for (const auto& part : object.TableParts) {
+    auto found = source.find(part.Name);
+    if (found == source.end()) continue;
+    Value rows = TableRows(found->second);
+    if (!rows.IsList()) continue;
+    std::vector<Record> copied;
+    for (const Value& row : rows.AsList()) {
+      if (!row.IsRecord()) continue;
+      Record copy = row.AsRecord();
+      copy.erase("id");
+      copy.erase("parent_id");
+      copied.push_back(std::move(copy));
+    }
+    if (!copied.empty()) record[part.Name] = Value::RecordList(std::move(copied));
+  }
+}
+
+// Table cells show the referenced records' names; the POST turns them back into ids.
+void ShowTableReferences(Record& record, const ObjectMetadata& object) {
+  for (const auto& part : object.TableParts) {
+    auto found = record.find(part.Name);
+    if (found == record.end()) continue;
+    found->second = TableRows(found->second);
+    if (!found->second.IsList()) continue;
+    for (Value& row : found->second.AsList()) {
+      if (!row.IsRecord()) continue;
+      for (const auto& column : part.Columns) {
+        auto cell = row.AsRecord().find(column.Name);
+        if (column.Type == data_type::kRef && cell != row.AsRecord().end())
+          cell->second = Value(getRepresentation(column.RefTo, cell->second));
+      }
+    }
+  }
+}
+
+// Registers and journals show the columns that tie a row to its document.
+ObjectMetadata WithRegisterColumns(ObjectMetadata object) {
+  if (object.Type != object_type::kRegister && object.Type != object_type::kAccJournal) return object;
+  std::vector<FieldMetadata> fields = {{.Name = "_type", .Type = data_type::kNumber},
+                                       {.Name = "parent_id", .Type = data_type::kString},
+                                       {.Name = "parent_type", .Type = data_type::kString}};
+  if (object.Type == object_type::kAccJournal) {
+    fields.push_back({.Name = "debit_acc", .Type = data_type::kString});
+    fields.push_back({.Name = "credit_acc", .Type = data_type::kString});
+  }
+  fields.insert(fields.end(), object.Fields.begin(), object.Fields.end());
+  object.Fields = std::move(fields);
+  return object;
+}
+
+bool HasButton(const std::vector<UIElement>& elements) {
+  for (const auto& element : elements)
+    if (element.Type == "BUTTON" || HasButton(element.Elements)) return true;
+  return false;
+}
+
+UIElement Button(std::string id, std::string label, std::string action) {
+  UIElement button;
+  button.ID = std::move(id);
+  button.Type = "BUTTON";
+  button.Label = std::move(label);
+  button.Value = Value(std::move(action));
+  return button;
+}
+
+// File fields get the upload element, at every nesting level.
+void MarkFileInputs(std::vector<UIElement>& elements, const ObjectMetadata& object) {
+  for (auto& element : elements) {
+    if (element.Type == "INPUT") {
+      const FieldMetadata* field = object.FindField(element.Label);
+      if (field && field->Type == data_type::kFile) element.Type = "UI_FILE";
+    }
+    MarkFileInputs(element.Elements, object);
+  }
+}
+
+// Drops the save and post buttons the user may not use, at every nesting level.
+void FilterButtons(std::vector<UIElement>& elements, bool may_save, bool may_post) {
+  std::erase_if(elements, [&](const UIElement& element) {
+    if (element.Type != "BUTTON" || !element.Value) return false;
+    std::string action = ToText(*element.Value);
+    return (action == "SAVE" && !may_save) || (action == "POST" && !may_post);
+  });
+  for (auto& element : elements) FilterButtons(element.Elements, may_save, may_post);
+}
+
+void showForm(const WebRequest& request, httplib::Response& response, const ObjectMetadata& registered,
+              const std::string& id) {
+  const std::string& login = request.user_login;
+  const std::string& name = registered.Name;
+  if (!HasAccess(login, name, "ЧТЕНИЕ")) {
+    renderForbidden(request, response, name);
+    return;
+  }
+  ObjectMetadata object = WithRegisterColumns(registered);
+  UIBuilder builder = NewFormBuilder(object, StorageServices());
+
+  std::optional<Record> record;
+  if (!id.empty()) {
+    if (std::string filter = getRLSFilter(login, name); !filter.empty()) {
+      PrintLine("[RLS DEBUG] Проверка доступа к карточке: SELECT id FROM " +
+            storage::QuoteIdentifier(storage::ResolveTableName(name)) + " WHERE id = ? AND (" + filter + ")");
+      if (!RowPassesFilter(name, id, filter)) {
+        PrintLine(fmt::format("[RLS DEBUG] Доступ к карточке {}/{} ЗАПРЕЩЕН!", name, id));
+        renderForbidden(request, response, name + " (RLS Запрет)");
+        return;
+      }
+      PrintLine(fmt::format("[RLS DEBUG] Доступ к карточке {}/{} РАЗРЕШЕН.", name, id));
+    }
+    if (auto read = storage::GetByID(name, Value(id))) record = std::move(*read);
+  } else {
+    UIBuilder defaults = NewFormBuilder(object, StorageServices());
+    defaults.BuildFromMetadata(object);
+    record = defaults.Descriptor.Data.IsRecord() ? defaults.Descriptor.Data.AsRecord() : Record{};
+    std::string base = request.http.get_param_value("base");
+    std::string base_id = request.http.get_param_value("base_id");
+    if (!base.empty() && !base_id.empty())
+      if (auto source = BaseRecord(login, base, base_id)) CopyFromBase(*record, object, *source, base, base_id);
+  }
+
+  if (record) {
+    ShowTableReferences(*record, object);
+    builder.Descriptor.Data = Value(std::move(*record));
+  } else {
+    PrintLine(fmt::format("[Сервер] Запись {}/{} не найдена", name, id));
+  }
+  builder.BuildFromMetadata(object);
+
+  std::vector<UIElement>& elements = builder.Descriptor.Elements;
+  if ((object.Type == object_type::kRegister || object.Type == object_type::kAccJournal) && !HasButton(elements)) {
+    elements.push_back(Button("btn_save_manual", "Записать (Корректировка)", "SAVE"));
+    elements.push_back(Button("btn_close_manual", "Отмена", "CLOSE"));
+  }
+  MarkFileInputs(elements, object);
+  FilterButtons(elements, HasAccess(login, name, "ИЗМЕНЕНИЕ") || HasAccess(login, name, "ДОБАВЛЕНИЕ"),
+                HasAccess(login, name, "ПРОВЕДЕНИЕ"));
+
+  Record data = DescriptorRecord(builder.Descriptor);
+  data["HasPrintTemplate"] = Value(HasPrintTemplate(object));
+  data["AllDocuments"] = TextList(CreatableTargets(login, object));
+  renderWithLayout(request, response, builder.Descriptor.Title, "form.html", Value(std::move(data)));
+}
+
+}  // namespace
+
+void handleForm(const WebRequest& request, httplib::Response& response) {
+  std::string rest = PathRest(request.http.path, "/form/");
+  size_t slash = rest.find('/');
+  std::string name = rest.substr(0, slash);
+  std::string id;
+  if (slash != std::string::npos) {
+    id = rest.substr(slash + 1);
+    id = id.substr(0, id.find('/'));
+  }
+  auto object = GlobalRegistry().Find(name);
+  if (!object) {
+    WriteText(response, 404, "Объект '" + name + "' не найден в реестре.");
+    return;
+  }
+  if (request.http.method == "POST")
+    handleFormPost(request, response, *object, id);
+  else
+    showForm(request, response, *object, id);
+}
+
+}  // namespace vorn::web

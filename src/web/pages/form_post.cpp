@@ -1,0 +1,228 @@
+// The form page's POST: save, post and unpost a record sent by the browser as JSON, with
+// the user's rights, the configured logic around saving and reference resolution.
+#include <charconv>
+
+#include <fmt/format.h>
+
+#include "core/json.h"
+#include "core/log.h"
+#include "core/unicode.h"
+#include "engine/logic.h"
+#include "engine/posting.h"
+#include "metadata/registry.h"
+#include "storage/storage.h"
+#include "web/access.h"
+#include "web/pages/page_handlers.h"
+
+namespace vorn::web {
+namespace {
+
+void Answer(httplib::Response& response, Record answer) {
+  response.status = 200;
+  response.set_content(ToJson(answer), "application/json");
+}
+
+void Refuse(httplib::Response& response, const std::string& error) {
+  Answer(response, Record{{"success", Value(false)}, {"error", Value(error)}});
+}
+
+bool IsEmptyID(const std::string& id) { return id.empty() || id == "0" || id == "<nil>"; }
+
+bool IsInteger(const std::string& text) {
+  int64_t number = 0;
+  auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), number);
+  return error == std::errc() && end == text.data() + text.size();
+}
+
+// A typed reference to `target` as a record id: an existing id, the id of the record named
+// so, or a record created with that name when the user may add to `target`; else the value
+// as typed.
+Value ResolveReference(const std::string& target, const Value& value, const std::string& login) {
+  std::string text = TrimSpace(ToText(value));
+  if (text.empty() || text == "0" || text == "<nil>") return Value("");
+  if (IsInteger(text) && storage::GetByID(target, Value(text))) return Value(text);
+  if (auto listed = storage::ListAdvanced(target, text, 1, 10, "")) {
+    for (const auto& record : listed->records)
+      if (ToText(Get(record, "Наименование")) == text) return Get(record, "id");
+  }
+  if (HasAccess(login, target, "ДОБАВЛЕНИЕ")) {
+    if (auto id = storage::Save(target, Record{{"Наименование", Value(text)}})) {
+      PrintLine(fmt::format("[AutoCreate] Создана новая запись в '{}': {} (ID: {})", target, text, *id));
+      return Value(*id);
+    }
+  }
+  return value;
+}
+
+void ResolveReferences(Record& record, const ObjectMetadata& object, const std::string& login) {
+  for (const auto& field : object.Fields) {
+    auto found = record.find(field.Name);
+    if (field.Type == data_type::kRef && found != record.end())
+      found->second = ResolveReference(field.RefTo, found->second, login);
+  }
+  for (const auto& part : object.TableParts) {
+    auto found = record.find(part.Name);
+    if (found == record.end() || !found->second.IsList()) continue;
+    for (Value& row : found->second.AsList()) {
+      if (!row.IsRecord()) continue;
+      for (const auto& column : part.Columns) {
+        auto cell = row.AsRecord().find(column.Name);
+        if (column.Type == data_type::kRef && cell != row.AsRecord().end())
+          cell->second = ResolveReference(column.RefTo, cell->second, login);
+      }
+    }
+  }
+}
+
+// Amounts, prices, totals, quantities, hours and discounts typed with a decimal comma.
+void NormaliseNumbers(Record& record) {
+  static const std::vector<std::string> kNumberFragments = {"сумма", "цен", "итог", "количеств", "нормочас",
+                                                            "скидка"};
+  for (auto& [key, value] : record)
+    if (value.IsText() && KeyHasFragment(key, kNumberFragments)) {
+      std::string text = value.AsText();
+      std::replace(text.begin(), text.end(), ',', '.');
+      value = Value(std::move(text));
+    }
+}
+
+bool StoredAsPosted(const Value& posted) {
+  return IsPosted(posted) || (posted.IsText() && posted.AsText() == "ИСТИНА");
+}
+
+Status SavePostedFlag(const std::string& object, const Value& id, int posted) {
+  return storage::Save(object, Record{{"id", id}, {"_posted", Value(posted)}}).transform([](int64_t) {});
+}
+
+// Cancels the posting of the stored record and runs the object's cancel rules.
+void unpost(httplib::Response& response, const ObjectMetadata& object, const std::string& id,
+            const std::string& login) {
+  if (!HasAccess(login, object.Name, "ОТМЕНА") && !HasAccess(login, object.Name, "ИЗМЕНЕНИЕ"))
+    return Refuse(response, "Доступ запрещен: нет прав на отмену проведения");
+  auto stored = storage::GetByID(object.Name, Value(id));
+  if (!stored) return Answer(response, Record{{"success", Value(true)}});
+  if (StoredAsPosted(Get(*stored, "_posted"))) {
+    if (auto done = ExecuteUnposting(*stored, object); !done)
+      return Refuse(response, "Ошибка распроведения: " + done.error().message);
+    if (auto saved = SavePostedFlag(object.Name, Get(*stored, "id"), 0); !saved)
+      return Refuse(response, "Ошибка обновления статуса: " + saved.error().message);
+  }
+  if (auto done = ExecuteLogic("ПРИ_ОТМЕНЕ", Value(std::move(*stored)), object, {login}); !done)
+    return Refuse(response, "Ошибка обработки ОТМЕНЫ: " + done.error().message);
+  Answer(response, Record{{"success", Value(true)}});
+}
+
+// Posts the saved document as one unit: its movements, the posting rules and the posted
+// flag all land, or none of them do and the document is left saved and unposted.
+std::optional<std::string> post(const ObjectMetadata& object, Record& record, const std::string& login) {
+  std::optional<std::string> failure;
+  auto unit = storage::WithTransaction([&]() -> Status {
+    record["_posted"] = Value(1);
+    if (auto done = ExecutePosting(record, object); !done) {
+      failure = "Ошибка проведения: " + done.error().message;
+      return std::unexpected(done.error());
+    }
+    if (auto done = ExecuteLogic("ПРИ_ПРОВЕДЕНИИ", Value(record), object, {login}); !done) {
+      failure = "Ошибка обработки ПРОВЕДЕНИЯ: " + done.error().message;
+      return std::unexpected(done.error());
+    }
+    if (auto saved = SavePostedFlag(object.Name, Get(record, "id"), 1); !saved) {
+      failure = "Ошибка сохранения статуса: " + saved.error().message;
+      return std::unexpected(saved.error());
+    }
+    return Ok();
+  });
+  if (unit) return std::nullopt;
+  if (!failure) failure = "Ошибка проведения: " + unit.error().message;
+  // A document posted before keeps no movements of its earlier state either.
+  (void)ExecuteUnposting(record, object);
+  (void)SavePostedFlag(object.Name, Get(record, "id"), 0);
+  return failure;
+}
+
+void save(httplib::Response& response, const ObjectMetadata& object, Record& record, bool posting,
+          const std::string& login) {
+  const std::string& name = object.Name;
+  std::string id = ToText(Get(record, "id"));
+  bool existing = !IsEmptyID(id);
+  if (!existing && !HasAccess(login, name, "ДОБАВЛЕНИЕ"))
+    return Refuse(response, "Доступ запрещен: нет прав на создание");
+  if (existing && !HasAccess(login, name, "ИЗМЕНЕНИЕ"))
+    return Refuse(response, "Доступ запрещен: нет прав на изменение");
+  ResolveReferences(record, object, login);
+
+  if (existing && !posting) {
+    if (auto stored = storage::GetByID(name, Value(id)); stored && StoredAsPosted(Get(*stored, "_posted"))) {
+      if (auto done = ExecuteUnposting(*stored, object); !done)
+        return Refuse(response, "Ошибка распроведения при записи: " + done.error().message);
+      record["_posted"] = Value(0);
+    }
+  }
+  // The rules change the record in place: what they leave is what is saved.
+  Value data(std::move(record));
+  Record& changed = data.AsRecord();
+  if (auto done = ExecuteLogic("ПЕРЕД_СОХРАНЕНИЕМ", data, object, {login}); !done)
+    return Refuse(response, "Ошибка перед сохранением: " + done.error().message);
+  if (auto done = ExecuteLogic("ПРИ_СОХРАНЕНИИ", data, object, {login}); !done)
+    return Refuse(response, "Ошибка сохранения: " + done.error().message);
+  auto saved = storage::Save(name, changed);
+  if (!saved) {
+    PrintLine(fmt::format("[UI] Ошибка сохранения {}: {}", name, saved.error().message));
+    return Refuse(response, saved.error().message);
+  }
+  changed["id"] = Value(*saved);
+
+  if (posting) {
+    if (!HasAccess(login, name, "ПРОВЕДЕНИЕ")) return Refuse(response, "Доступ запрещен: нет прав на проведение");
+    if (auto failure = post(object, changed, login)) return Refuse(response, *failure);
+  }
+  Record answer{{"success", Value(true)}};
+  if (name == "СистемныеКонстанты") answer["redirect"] = Value("/settings");
+  Answer(response, std::move(answer));
+}
+
+}  // namespace
+
+void handleFormPost(const WebRequest& request, httplib::Response& response, const ObjectMetadata& object,
+                    const std::string& address_id) {
+  const std::string& login = request.user_login;
+  auto decoded = ParseJsonObject(request.http.body);
+  if (!decoded) {
+    PrintLine("[UI] Ошибка декодирования JSON: " + decoded.error().message);
+    return Refuse(response, "Ошибка формата данных");
+  }
+  Record& record = *decoded;
+  PrintLine(fmt::format("[UI] Получены данные для {}: {}", object.Name, ToText(Value(record))));
+
+  if (!address_id.empty()) {
+    const Value& id = Get(record, "id");
+    if (id.IsNull() || (id.IsText() && (id.AsText().empty() || id.AsText() == "0"))) record["id"] = Value(address_id);
+  }
+  NormaliseNumbers(record);
+
+  bool posting = false;
+  bool unposting = false;
+  if (auto flag = record.find("_isPost"); flag != record.end() && flag->second.IsBool() && flag->second.AsBool()) {
+    record.erase(flag);
+    posting = true;
+  }
+  if (auto action = record.find("_action"); action != record.end() && action->second.IsText()) {
+    std::string text = action->second.AsText();
+    record.erase(action);
+    if (text == "POST") posting = true;
+    if (text == "CANCEL" || text == "UNPOST" || text == "CLOSE") unposting = true;
+  }
+
+  // A record that the user's row-level condition hides is not writable either.
+  std::string id = ToText(Get(record, "id"));
+  if (!IsEmptyID(id)) {
+    std::string filter = getRLSFilter(login, object.Name);
+    if (!filter.empty() && storage::GetByID(object.Name, Value(id)) && !RowPassesFilter(object.Name, id, filter))
+      return Refuse(response, "Доступ запрещен: запись недоступна (RLS Запрет)");
+  }
+
+  if (unposting) return unpost(response, object, id, login);
+  save(response, object, record, posting, login);
+}
+
+}  // namespace vorn::web

@@ -1,0 +1,61 @@
+#include "storage/storage.h"
+#include "core/unicode.h"
+#include "web/access.h"
+#include "web/pages/page_handlers.h"
+
+namespace vorn::web {
+
+std::string PathRest(const std::string& path, const std::string& prefix) {
+  std::string rest = path.compare(0, prefix.size(), prefix) == 0 ? path.substr(prefix.size()) : path;
+  size_t first = rest.find_first_not_of('/');
+  if (first == std::string::npos) return "";
+  size_t last = rest.find_last_not_of('/');
+  return rest.substr(first, last - first + 1);
+}
+
+FormBuilderServices StorageServices() {
+  return FormBuilderServices{
+      [](const ObjectMetadata& object) { return storage::GenerateNextNumber(object); },
+      [](const std::string& object, const Value& id) { return storage::GetSingleName(object, id); }};
+}
+
+bool HasPrintTemplate(const ObjectMetadata& object) { return object.Properties.contains("print_template"); }
+
+std::vector<std::string> CreatableTargets(const std::string& login, const ObjectMetadata& object) {
+  std::vector<std::string> targets;
+  const Value& declared = Get(object.Properties, "based_on_targets");
+  if (!declared.IsList()) return targets;
+  for (const Value& target : declared.AsList())
+    if (target.IsText() && HasAccess(login, target.AsText(), "ДОБАВЛЕНИЕ")) targets.push_back(target.AsText());
+  return targets;
+}
+
+bool RowPassesFilter(const std::string& object, const std::string& id, const std::string& filter) {
+  std::string sql = "SELECT id FROM " + storage::QuoteIdentifier(storage::ResolveTableName(object)) +
+                    " WHERE id = ? AND (" + filter + ")";
+  auto rows = storage::Query(sql, {Value(id)});
+  return rows && !rows->empty();
+}
+
+bool IsPosted(const Value& posted) {
+  if (posted.IsBool()) return posted.AsBool();
+  if (posted.IsInt()) return posted.AsInt() == 1;
+  if (posted.IsReal()) return posted.AsReal() == 1.0;
+  if (posted.IsText()) return posted.AsText() == "1" || posted.AsText() == "true";
+  return false;
+}
+
+Value TextList(const std::vector<std::string>& texts) {
+  ValueList list;
+  for (const auto& text : texts) list.emplace_back(text);
+  return Value(std::move(list));
+}
+
+bool KeyHasFragment(const std::string& key, const std::vector<std::string>& fragments) {
+  std::string lower = ToLower(key);
+  for (const auto& fragment : fragments)
+    if (lower.find(fragment) != std::string::npos) return true;
+  return false;
+}
+
+}  // namespace vorn::web

@@ -1,0 +1,47 @@
+#pragma once
+// The list and form pages of configured objects, and what both of them share.
+#include <string>
+#include <vector>
+
+#include "metadata/metadata.h"
+#include "ui/form_builder.h"
+#include "web/router.h"
+
+namespace vorn::web {
+
+// "/list/<object>": one page of the object's records (flat or as a tree), searched and
+// restricted by the user's row-level condition.
+void handleList(const WebRequest& request, httplib::Response& response);
+// "/form/<object>[/<id>]": the record's form (GET) and its save, post and unpost (POST).
+void handleForm(const WebRequest& request, httplib::Response& response);
+// The POST of "/form/": save, post or unpost; answers JSON.
+void handleFormPost(const WebRequest& request, httplib::Response& response, const ObjectMetadata& object,
+                    const std::string& address_id);
+
+// The part of `path` after `prefix` with surrounding "/" removed (the server has already
+// decoded percent-escapes).
+std::string PathRest(const std::string& path, const std::string& prefix);
+
+// The storage look-ups the descriptor builder needs: next number and display names.
+FormBuilderServices StorageServices();
+
+// Whether the object declares a print template.
+bool HasPrintTemplate(const ObjectMetadata& object);
+
+// The documents named as creatable from `object`, in declared order, that `login` may create.
+std::vector<std::string> CreatableTargets(const std::string& login, const ObjectMetadata& object);
+
+// Whether the row `id` of the object's table satisfies the row-level condition `filter`
+// (false when the query fails).
+bool RowPassesFilter(const std::string& object, const std::string& id, const std::string& filter);
+
+// Whether a stored "_posted" value means posted.
+bool IsPosted(const Value& posted);
+
+// Texts as a template list.
+Value TextList(const std::vector<std::string>& texts);
+
+// Whether `key`, lower-cased, contains one of `fragments`.
+bool KeyHasFragment(const std::string& key, const std::vector<std::string>& fragments);
+
+}  // namespace vorn::web

@@ -1,0 +1,226 @@
+#include <gtest/gtest.h>
+
+#include "http/pages_fixture.h"
+#include "storage/storage.h"
+
+namespace vorn::test {
+namespace {
+
+using Form = PagesTest;
+
+std::string Error(const Record& answer) { return ToText(Get(answer, "error")); }
+bool Succeeded(const Record& answer) { return Get(answer, "success") == Value(true); }
+
+class FormWithStock : public PagesTest {
+ protected:
+  void SetUp() override {
+    PagesTest::SetUp();
+    store = Insert("Склады", Record{{"Наименование", Value("Основной")}});
+    bread = Insert("Товары", Record{{"Наименование", Value("Хлеб")}});
+  }
+  // An order body with one line of `quantity` breads.
+  std::string Order(const std::string& id, const std::string& extra, int quantity = 5) const {
+    return "{\"id\":\"" + id + "\",\"Склад\":\"Основной\",\"Менеджер\":\"manager\"," + extra +
+           "\"Товары\":[{\"Товар\":\"Хлеб\",\"Количество\":\"" + std::to_string(quantity) + "\"}]}";
+  }
+  int64_t store = 0;
+  int64_t bread = 0;
+};
+
+TEST_F(FormWithStock, SavesANewDocumentWithNumberResolvedReferencesAndNormalisedNumbers) {
+  auto answer = PostForm("/form/Заказы", Order("", "\"СуммаДокумента\":\"12,5\",\"Комментарий\":\"a,b\","));
+  ASSERT_TRUE(Succeeded(answer)) << Error(answer);
+  auto rows = storage::ListFlat("Заказы");
+  ASSERT_TRUE(rows);
+  ASSERT_EQ(rows->size(), 1u);
+  Record saved = Read("Заказы", storage::ConvertID(Get(rows->front(), "id")));
+  EXPECT_EQ(ToText(Get(saved, "Номер")), "З-0001");
+  EXPECT_EQ(Get(saved, "СуммаДокумента"), Value(12.5));
+  EXPECT_EQ(ToText(Get(saved, "Комментарий")), "a,b");
+  EXPECT_EQ(storage::ConvertID(Get(saved, "Склад")), store);
+  auto lines = Get(saved, "Товары");
+  ASSERT_TRUE(lines.IsList());
+  ASSERT_EQ(lines.AsList().size(), 1u);
+  EXPECT_EQ(storage::ConvertID(Get(lines.AsList()[0].AsRecord(), "Товар")), bread);
+  EXPECT_TRUE(Movements().empty());
+}
+
+TEST_F(FormWithStock, UpdatesTheRecordOfTheAddressWhenTheBodyHasNoId) {
+  int64_t id = Insert("Заказы", Record{{"Комментарий", Value("старый")}});
+  for (std::string body_id : {"", "0"}) {
+    auto answer = PostForm("/form/Заказы/" + std::to_string(id), Order(body_id, "\"Комментарий\":\"новый " + body_id + "\","));
+    ASSERT_TRUE(Succeeded(answer)) << Error(answer);
+    EXPECT_EQ(ToText(Get(Read("Заказы", id), "Комментарий")), "новый " + body_id);
+  }
+  EXPECT_EQ(storage::ListFlat("Заказы")->size(), 1u);
+}
+
+TEST_F(FormWithStock, PostsResavesAndUnposts) {
+  auto posted = PostForm("/form/Заказы", Order("", "\"_isPost\":true,"));
+  ASSERT_TRUE(Succeeded(posted)) << Error(posted);
+  int64_t id = storage::ConvertID(Get(storage::ListFlat("Заказы")->front(), "id"));
+  EXPECT_EQ(storage::ConvertID(Get(Read("Заказы", id), "_posted")), 1);
+  ASSERT_EQ(Movements().size(), 1u);
+  EXPECT_EQ(storage::GetJournalBalance("Остатки", "Количество", {}), 5);
+
+  // Saving again without posting removes the movements and marks the document unposted.
+  auto resaved = PostForm("/form/Заказы/" + std::to_string(id), Order("", "\"_action\":\"SAVE\","));
+  ASSERT_TRUE(Succeeded(resaved)) << Error(resaved);
+  EXPECT_EQ(storage::ConvertID(Get(Read("Заказы", id), "_posted")), 0);
+  EXPECT_TRUE(Movements().empty());
+
+  ASSERT_TRUE(Succeeded(PostForm("/form/Заказы/" + std::to_string(id), Order("", "\"_action\":\"POST\",", 7))));
+  EXPECT_EQ(storage::GetJournalBalance("Остатки", "Количество", {}), 7);
+  for (std::string action : {"UNPOST", "CLOSE"}) {
+    auto undone = PostForm("/form/Заказы/" + std::to_string(id), "{\"_action\":\"" + action + "\"}");
+    ASSERT_TRUE(Succeeded(undone)) << Error(undone);
+    EXPECT_EQ(storage::ConvertID(Get(Read("Заказы", id), "_posted")), 0);
+    EXPECT_TRUE(Movements().empty());
+  }
+  EXPECT_TRUE(Succeeded(PostForm("/form/Заказы/999", "{\"_action\":\"CANCEL\"}")));
+}
+
+TEST_F(FormWithStock, FailedPostingLeavesTheDocumentSavedAndUnposted) {
+  ASSERT_TRUE(Succeeded(PostForm("/form/Заказы", Order("", "\"_isPost\":true,", 3))));
+  auto answer = PostForm("/form/Отгрузка", Order("", "\"_isPost\":true,", 10));
+  EXPECT_FALSE(Succeeded(answer));
+  EXPECT_EQ(Error(answer).rfind("Ошибка проведения: Недостаточно остатка", 0), 0u) << Error(answer);
+  auto shipments = storage::ListFlat("Отгрузка");
+  ASSERT_EQ(shipments->size(), 1u);
+  EXPECT_EQ(storage::ConvertID(Get(shipments->front(), "_posted")), 0);
+  EXPECT_EQ(Movements().size(), 1u);  // only the order's receipt
+  EXPECT_EQ(storage::GetJournalBalance("Остатки", "Количество", {}), 3);
+}
+
+TEST_F(FormWithStock, RefusesWhatTheUserHasNoRightFor) {
+  int64_t id = Insert("Заказы", Record{{"Менеджер", Value("manager")}, {"_posted", Value(1)}});
+  std::string address = "/form/Заказы/" + std::to_string(id);
+  struct Case {
+    std::string login, path, body, error;
+  } cases[] = {
+      {"reader", "/form/Заказы", Order("", ""), "Доступ запрещен: нет прав на создание"},
+      {"reader", address, Order("", ""), "Доступ запрещен: нет прав на изменение"},
+      {"reader", address, "{\"_action\":\"UNPOST\"}", "Доступ запрещен: нет прав на отмену проведения"},
+  };
+  for (const auto& c : cases) {
+    auto answer = PostForm(c.path, c.body, c.login);
+    EXPECT_FALSE(Succeeded(answer)) << c.body;
+    EXPECT_EQ(Error(answer), c.error) << c.body;
+  }
+  EXPECT_EQ(storage::ListFlat("Заказы")->size(), 1u);
+  EXPECT_EQ(storage::ConvertID(Get(Read("Заказы", id), "_posted")), 1);
+  EXPECT_EQ(storage::ListFlat("Товары")->size(), 1u);
+
+  // Without the posting right the record is saved first, then posting is refused.
+  auto answer = PostForm("/form/Заказы", Order("", "\"_isPost\":true,\"Комментарий\":\"оператор\","), "operator");
+  EXPECT_EQ(Error(answer), "Доступ запрещен: нет прав на проведение");
+  auto rows = storage::ListFlat("Заказы");
+  ASSERT_EQ(rows->size(), 2u);
+  EXPECT_EQ(ToText(Get(rows->back(), "Комментарий")), "оператор");
+  EXPECT_TRUE(Movements().empty());
+}
+
+TEST_F(FormWithStock, RowLevelConditionGuardsReadingAndWriting) {
+  int64_t own = Insert("Заказы", Record{{"Менеджер", Value("manager")}, {"Комментарий", Value("свой")}});
+  int64_t other = Insert("Заказы", Record{{"Менеджер", Value("someone")}, {"Комментарий", Value("чужой")}});
+  auto allowed = Get("/form/Заказы/" + std::to_string(own), "manager");
+  EXPECT_EQ(allowed->status, 200);
+  EXPECT_NE(allowed->body.find("свой"), std::string::npos);
+  auto hidden = Get("/form/Заказы/" + std::to_string(other), "manager");
+  EXPECT_EQ(hidden->status, 403);
+  EXPECT_NE(hidden->body.find("Заказы (RLS Запрет)"), std::string::npos);
+  EXPECT_EQ(hidden->body.find("чужой"), std::string::npos);
+
+  for (std::string body : {"{\"Комментарий\":\"взлом\"}", "{\"Комментарий\":\"взлом\",\"_isPost\":true}",
+                           "{\"_action\":\"UNPOST\"}"}) {
+    auto answer = PostForm("/form/Заказы/" + std::to_string(other), body, "manager");
+    EXPECT_EQ(Error(answer), "Доступ запрещен: запись недоступна (RLS Запрет)") << body;
+  }
+  EXPECT_EQ(ToText(Get(Read("Заказы", other), "Комментарий")), "чужой");
+  auto own_save = PostForm("/form/Заказы/" + std::to_string(own), "{\"Комментарий\":\"правка\",\"Менеджер\":\"manager\"}",
+                           "manager");
+  EXPECT_TRUE(Succeeded(own_save)) << Error(own_save);
+  EXPECT_EQ(ToText(Get(Read("Заказы", own), "Комментарий")), "правка");
+}
+
+TEST_F(FormWithStock, ResolvesReferencesAndCreatesMissingOnesWhenAllowed) {
+  std::string printed;
+  auto answer = PostForm("/form/Заказы",
+                         "{\"Склад\":\"" + std::to_string(store) +
+                             "\",\"Товары\":[{\"Товар\":\"Хлеб\",\"Количество\":\"1\"},"
+                             "{\"Товар\":\"Молоко\",\"Количество\":\"2\"},{\"Товар\":\"" +
+                             std::to_string(bread) + "\",\"Количество\":\"3\"}]}",
+                         "operator", printed);
+  ASSERT_TRUE(Succeeded(answer)) << Error(answer);
+  auto milk = storage::getIDByName("Товары", "Молоко");
+  ASSERT_TRUE(milk);
+  EXPECT_NE(printed.find("[AutoCreate] Создана новая запись в 'Товары': Молоко (ID: " + std::to_string(*milk) + ")"),
+            std::string::npos);
+  Record saved = Read("Заказы", storage::ConvertID(Get(storage::ListFlat("Заказы")->front(), "id")));
+  EXPECT_EQ(storage::ConvertID(Get(saved, "Склад")), store);
+  auto lines = Get(saved, "Товары").AsList();
+  ASSERT_EQ(lines.size(), 3u);
+  EXPECT_EQ(storage::ConvertID(Get(lines[0].AsRecord(), "Товар")), bread);
+  EXPECT_EQ(storage::ConvertID(Get(lines[1].AsRecord(), "Товар")), *milk);
+  EXPECT_EQ(storage::ConvertID(Get(lines[2].AsRecord(), "Товар")), bread);
+
+  // The manager may not add goods: the typed name stays as it was.
+  auto kept = PostForm("/form/Заказы",
+                       "{\"Менеджер\":\"manager\",\"Товары\":[{\"Товар\":\"Сыр\",\"Количество\":\"1\"}]}", "manager");
+  ASSERT_TRUE(Succeeded(kept)) << Error(kept);
+  EXPECT_FALSE(storage::getIDByName("Товары", "Сыр"));
+  auto rows = storage::Query("SELECT Товар FROM \"Заказы_Товары\" WHERE Товар = 'Сыр'", {});
+  EXPECT_EQ(rows->size(), 1u);
+}
+
+TEST_F(FormWithStock, ShowsExistingNewAndBasedOnRecords) {
+  ASSERT_TRUE(Succeeded(PostForm("/form/Заказы", Order("", "\"Комментарий\":\"для отгрузки\",\"Статус\":\"Срочный\","))));
+  int64_t order = storage::ConvertID(Get(storage::ListFlat("Заказы")->front(), "id"));
+
+  auto existing = Get("/form/Заказы/" + std::to_string(order));
+  EXPECT_EQ(existing->status, 200);
+  EXPECT_NE(existing->body.find("Форма: Заказы - "), std::string::npos);
+  EXPECT_NE(existing->body.find("value=\"Хлеб\""), std::string::npos);  // table cell shows the name
+  EXPECT_NE(existing->body.find("/print/Заказы/" + std::to_string(order)), std::string::npos);
+
+  auto fresh = Get("/form/Заказы")->body;
+  EXPECT_NE(fresh.find("З-0002"), std::string::npos);  // previewed number
+
+  auto based = Get("/form/Отгрузка?base=Заказы&base_id=" + std::to_string(order))->body;
+  EXPECT_NE(based.find("для отгрузки"), std::string::npos);
+  EXPECT_NE(based.find("value=\"Хлеб\""), std::string::npos);
+  EXPECT_EQ(based.find("Срочный"), std::string::npos);  // status is not copied
+  EXPECT_NE(based.find("<option value=\"" + std::to_string(order) + "\""), std::string::npos);
+
+  auto missing = Get("/form/Заказы/777");
+  EXPECT_EQ(missing->status, 200);
+}
+
+TEST_F(Form, ButtonsFollowRights) {
+  struct Case {
+    std::string login;
+    bool save, post;
+  } cases[] = {{"admin", true, true}, {"operator", true, false}, {"reader", false, false}};
+  for (const auto& c : cases) {
+    auto body = Get("/form/Заказы", c.login)->body;
+    EXPECT_EQ(body.find("'SAVE')") != std::string::npos, c.save) << c.login;
+    EXPECT_EQ(body.find("'POST')") != std::string::npos, c.post) << c.login;
+  }
+  auto journal = Get("/form/Остатки")->body;
+  EXPECT_NE(journal.find("Записать (Корректировка)"), std::string::npos);
+  EXPECT_NE(journal.find("parent_type"), std::string::npos);
+  auto goods = Get("/form/Товары")->body;
+  EXPECT_NE(goods.find("file-upload-input"), std::string::npos);
+}
+
+TEST_F(Form, RefusesUnknownObjectsBadBodiesAndReadersWithoutRight) {
+  EXPECT_EQ(Get("/form/Нет")->status, 404);
+  EXPECT_EQ(Get("/form/Нет")->body, "Объект 'Нет' не найден в реестре.");
+  EXPECT_EQ(Get("/form/Отгрузка", "reader")->status, 403);
+  auto answer = PostForm("/form/Заказы", "{не json");
+  EXPECT_EQ(Error(answer), "Ошибка формата данных");
+  EXPECT_FALSE(Succeeded(answer));
+}
+
+}  // namespace
+}  // namespace vorn::test
