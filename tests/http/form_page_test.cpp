@@ -123,10 +123,10 @@ TEST_F(FormWithStock, RefusesWhatTheUserHasNoRightFor) {
 TEST_F(FormWithStock, RowLevelConditionGuardsReadingAndWriting) {
   int64_t own = Insert("Заказы", Record{{"Менеджер", Value("manager")}, {"Комментарий", Value("свой")}});
   int64_t other = Insert("Заказы", Record{{"Менеджер", Value("someone")}, {"Комментарий", Value("чужой")}});
-  auto allowed = Get("/form/Заказы/" + std::to_string(own), "manager");
+  auto allowed = Page("/form/Заказы/" + std::to_string(own), "manager");
   EXPECT_EQ(allowed->status, 200);
   EXPECT_NE(allowed->body.find("свой"), std::string::npos);
-  auto hidden = Get("/form/Заказы/" + std::to_string(other), "manager");
+  auto hidden = Page("/form/Заказы/" + std::to_string(other), "manager");
   EXPECT_EQ(hidden->status, 403);
   EXPECT_NE(hidden->body.find("Заказы (RLS Запрет)"), std::string::npos);
   EXPECT_EQ(hidden->body.find("чужой"), std::string::npos);
@@ -177,22 +177,22 @@ TEST_F(FormWithStock, ShowsExistingNewAndBasedOnRecords) {
   ASSERT_TRUE(Succeeded(PostForm("/form/Заказы", Order("", "\"Комментарий\":\"для отгрузки\",\"Статус\":\"Срочный\","))));
   int64_t order = storage::ConvertID(Get(storage::ListFlat("Заказы")->front(), "id"));
 
-  auto existing = Get("/form/Заказы/" + std::to_string(order));
+  auto existing = Page("/form/Заказы/" + std::to_string(order));
   EXPECT_EQ(existing->status, 200);
   EXPECT_NE(existing->body.find("Форма: Заказы - "), std::string::npos);
   EXPECT_NE(existing->body.find("value=\"Хлеб\""), std::string::npos);  // table cell shows the name
   EXPECT_NE(existing->body.find("/print/Заказы/" + std::to_string(order)), std::string::npos);
 
-  auto fresh = Get("/form/Заказы")->body;
+  auto fresh = Page("/form/Заказы")->body;
   EXPECT_NE(fresh.find("З-0002"), std::string::npos);  // previewed number
 
-  auto based = Get("/form/Отгрузка?base=Заказы&base_id=" + std::to_string(order))->body;
+  auto based = Page("/form/Отгрузка?base=Заказы&base_id=" + std::to_string(order))->body;
   EXPECT_NE(based.find("для отгрузки"), std::string::npos);
   EXPECT_NE(based.find("value=\"Хлеб\""), std::string::npos);
   EXPECT_EQ(based.find("Срочный"), std::string::npos);  // status is not copied
   EXPECT_NE(based.find("<option value=\"" + std::to_string(order) + "\""), std::string::npos);
 
-  auto missing = Get("/form/Заказы/777");
+  auto missing = Page("/form/Заказы/777");
   EXPECT_EQ(missing->status, 200);
 }
 
@@ -202,21 +202,21 @@ TEST_F(Form, ButtonsFollowRights) {
     bool save, post;
   } cases[] = {{"admin", true, true}, {"operator", true, false}, {"reader", false, false}};
   for (const auto& c : cases) {
-    auto body = Get("/form/Заказы", c.login)->body;
+    auto body = Page("/form/Заказы", c.login)->body;
     EXPECT_EQ(body.find("'SAVE')") != std::string::npos, c.save) << c.login;
     EXPECT_EQ(body.find("'POST')") != std::string::npos, c.post) << c.login;
   }
-  auto journal = Get("/form/Остатки")->body;
+  auto journal = Page("/form/Остатки")->body;
   EXPECT_NE(journal.find("Записать (Корректировка)"), std::string::npos);
   EXPECT_NE(journal.find("parent_type"), std::string::npos);
-  auto goods = Get("/form/Товары")->body;
+  auto goods = Page("/form/Товары")->body;
   EXPECT_NE(goods.find("file-upload-input"), std::string::npos);
 }
 
 TEST_F(Form, RefusesUnknownObjectsBadBodiesAndReadersWithoutRight) {
-  EXPECT_EQ(Get("/form/Нет")->status, 404);
-  EXPECT_EQ(Get("/form/Нет")->body, "Объект 'Нет' не найден в реестре.");
-  EXPECT_EQ(Get("/form/Отгрузка", "reader")->status, 403);
+  EXPECT_EQ(Page("/form/Нет")->status, 404);
+  EXPECT_EQ(Page("/form/Нет")->body, "Объект 'Нет' не найден в реестре.");
+  EXPECT_EQ(Page("/form/Отгрузка", "reader")->status, 403);
   auto answer = PostForm("/form/Заказы", "{не json");
   EXPECT_EQ(Error(answer), "Ошибка формата данных");
   EXPECT_FALSE(Succeeded(answer));

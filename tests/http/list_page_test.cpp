@@ -26,22 +26,22 @@ TEST_F(List, PagesTwentyRecordsAtATime) {
       {"?p=4", 0, "Страница 4 из 3"},
   };
   for (const auto& c : cases) {
-    auto answer = Get("/list/Склады" + c.query);
+    auto answer = Page("/list/Склады" + c.query);
     ASSERT_TRUE(answer);
     EXPECT_EQ(answer->status, 200) << c.query;
     EXPECT_EQ(RowCount(answer->body), c.rows) << c.query;
     EXPECT_NE(answer->body.find(c.footer), std::string::npos) << c.query;
     EXPECT_EQ(answer->body.find("Нет записей для отображения.") != std::string::npos, c.rows == 0) << c.query;
   }
-  auto second = Get("/list/Склады?p=2&q=")->body;
+  auto second = Page("/list/Склады?p=2&q=")->body;
   EXPECT_NE(second.find("« Пред."), std::string::npos);
   EXPECT_NE(second.find("След. »"), std::string::npos);
-  EXPECT_EQ(Get("/list/Склады?p=3")->body.find("След. »"), std::string::npos);
-  EXPECT_EQ(Get("/list/Склады")->body.find("« Пред."), std::string::npos);
+  EXPECT_EQ(Page("/list/Склады?p=3")->body.find("След. »"), std::string::npos);
+  EXPECT_EQ(Page("/list/Склады")->body.find("« Пред."), std::string::npos);
 }
 
 TEST_F(List, EmptyListHasOnePageAndEncodedPathsOpenTheObject) {
-  auto answer = Get("/list/%D0%A1%D0%BA%D0%BB%D0%B0%D0%B4%D1%8B/");
+  auto answer = Page("/list/%D0%A1%D0%BA%D0%BB%D0%B0%D0%B4%D1%8B/");
   ASSERT_TRUE(answer);
   EXPECT_EQ(answer->status, 200);
   EXPECT_NE(answer->body.find("Страница 1 из 1"), std::string::npos);
@@ -52,7 +52,7 @@ TEST_F(List, EmptyListHasOnePageAndEncodedPathsOpenTheObject) {
 TEST_F(List, SearchFindsMatchingRecords) {
   Insert("Склады", Record{{"Наименование", Value("Главный склад")}});
   Insert("Склады", Record{{"Наименование", Value("Магазин")}});
-  auto body = Get("/list/Склады?q=%D0%B3%D0%BB%D0%B0%D0%B2%D0%BD%D1%8B%D0%B9")->body;  // «главный»
+  auto body = Page("/list/Склады?q=%D0%B3%D0%BB%D0%B0%D0%B2%D0%BD%D1%8B%D0%B9")->body;  // «главный»
   EXPECT_EQ(RowCount(body), 1);
   EXPECT_NE(body.find("Главный склад"), std::string::npos);
   EXPECT_EQ(body.find("Магазин"), std::string::npos);
@@ -64,7 +64,7 @@ TEST_F(List, HierarchicalCollectionIsATreeWithHiddenChildren) {
   int64_t bread = Insert("Товары", Record{{"Наименование", Value("Хлеб")}, {"Категория", Value(food)}});
   Insert("Товары", Record{{"Наименование", Value("Батон")}, {"Категория", Value(bread)}});
   Insert("Товары", Record{{"Наименование", Value("Стол")}});
-  auto body = Get("/list/Товары")->body;
+  auto body = Page("/list/Товары")->body;
   EXPECT_EQ(RowCount(body), 4);
   EXPECT_NE(body.find("Страница 1 из 1"), std::string::npos);  // two roots
   auto row = [&](const std::string& name) {
@@ -87,22 +87,22 @@ TEST_F(List, RowLevelConditionShowsOwnRecordsNewestFirstAndSearchesIds) {
   int64_t first = Insert("Заказы", Record{{"Менеджер", Value("manager")}, {"Комментарий", Value("первый")}});
   Insert("Заказы", Record{{"Менеджер", Value("someone")}, {"Комментарий", Value("чужой")}});
   int64_t third = Insert("Заказы", Record{{"Менеджер", Value("Смирнов")}, {"Комментарий", Value("третий")}});
-  auto body = Get("/list/Заказы", "manager")->body;
+  auto body = Page("/list/Заказы", "manager")->body;
   EXPECT_EQ(RowCount(body), 2);
   EXPECT_EQ(body.find("чужой"), std::string::npos);
   EXPECT_LT(body.find("третий"), body.find("первый"));
-  auto by_id = Get("/list/Заказы?q=" + std::to_string(third), "manager")->body;
+  auto by_id = Page("/list/Заказы?q=" + std::to_string(third), "manager")->body;
   EXPECT_EQ(RowCount(by_id), 1);
   EXPECT_NE(by_id.find("data-id=\"" + std::to_string(third) + "\""), std::string::npos);
-  EXPECT_EQ(RowCount(Get("/list/Заказы?q=%D0%BF%D0%B5%D1%80%D0%B2%D1%8B%D0%B9", "manager")->body), 0);  // «первый»
-  EXPECT_EQ(RowCount(Get("/list/Заказы", "admin")->body), 3);
+  EXPECT_EQ(RowCount(Page("/list/Заказы?q=%D0%BF%D0%B5%D1%80%D0%B2%D1%8B%D0%B9", "manager")->body), 0);  // «первый»
+  EXPECT_EQ(RowCount(Page("/list/Заказы", "admin")->body), 3);
   (void)first;
 }
 
 TEST_F(List, DecoratesNumbersAmountsFilesAndRegisterDocuments) {
   Insert("Заказы", Record{{"Номер", Value("З-0001")}, {"_posted", Value(1)}, {"СуммаДокумента", Value("1234,5")}});
   Insert("Заказы", Record{{"Номер", Value("З-<2>")}, {"СуммаДокумента", Value("много")}});
-  auto body = Get("/list/Заказы")->body;
+  auto body = Page("/list/Заказы")->body;
   EXPECT_NE(body.find("title=\"Документ проведен\"><i class=\"bi bi-check-circle-fill me-1\"></i>З-0001"),
             std::string::npos);
   EXPECT_NE(body.find("title=\"Черновик (не проведен)\"><i class=\"bi bi-pencil-square me-1\"></i>З-&lt;2&gt;"),
@@ -112,27 +112,27 @@ TEST_F(List, DecoratesNumbersAmountsFilesAndRegisterDocuments) {
 
   Insert("Товары", Record{{"Наименование", Value("С фото")}, {"Фото", Value("[\"/uploads/a.png\"]")}});
   Insert("Товары", Record{{"Наименование", Value("Без фото")}, {"Фото", Value("[]")}});
-  auto goods = Get("/list/Товары")->body;
+  auto goods = Page("/list/Товары")->body;
   EXPECT_NE(goods.find("title=\"Файлы прикреплены\""), std::string::npos);
   EXPECT_NE(goods.find("title=\"Нет фото\""), std::string::npos);
 
   Insert("Остатки", Record{{"Документ", Value("Заказ <1>")}, {"parent_type", Value("Заказы")},
                             {"parent_id", Value(1)}, {"_type", Value(1)}, {"Количество", Value(2)}});
-  auto journal = Get("/list/Остатки")->body;
+  auto journal = Page("/list/Остатки")->body;
   EXPECT_NE(journal.find("<a href=\"/form/Заказы/1\""), std::string::npos);
   EXPECT_NE(journal.find("Заказ &lt;1&gt;</a>"), std::string::npos);
 }
 
 TEST_F(List, StoredMarkupIsShownAsText) {
   Insert("Склады", Record{{"Наименование", Value("<a href=\"javascript:alert(1)\">x</a>")}});
-  auto body = Get("/list/Склады")->body;
+  auto body = Page("/list/Склады")->body;
   EXPECT_EQ(body.find("<a href=\"javascript:alert(1)\""), std::string::npos);
   EXPECT_NE(body.find("&lt;a href="), std::string::npos);
 }
 
 TEST_F(List, ActionsFollowRights) {
   int64_t id = Insert("Заказы", Record{{"Менеджер", Value("manager")}});
-  auto admin = Get("/list/Заказы")->body;
+  auto admin = Page("/list/Заказы")->body;
   std::string key = std::to_string(id);
   EXPECT_NE(admin.find("href=\"/form/Заказы\">+ Создать"), std::string::npos);
   EXPECT_NE(admin.find("/delete/Заказы/" + key), std::string::npos);
@@ -143,25 +143,25 @@ TEST_F(List, ActionsFollowRights) {
   EXPECT_NE(admin.find("Импорт из CSV"), std::string::npos);
   EXPECT_NE(admin.find("/export/Заказы"), std::string::npos);
 
-  auto reader = Get("/list/Заказы", "reader")->body;
+  auto reader = Page("/list/Заказы", "reader")->body;
   EXPECT_EQ(reader.find("+ Создать"), std::string::npos);
   EXPECT_EQ(reader.find("/delete/Заказы/"), std::string::npos);
   EXPECT_EQ(reader.find("Создать на основании"), std::string::npos);
   EXPECT_NE(reader.find("/form/Заказы/" + key), std::string::npos);
 
-  auto op = Get("/list/Заказы", "operator")->body;  // may create Отгрузка, not Склады
+  auto op = Page("/list/Заказы", "operator")->body;  // may create Отгрузка, not Склады
   EXPECT_NE(op.find("/form/Отгрузка?base=Заказы"), std::string::npos);
   EXPECT_EQ(op.find("/form/Склады?base=Заказы"), std::string::npos);
 }
 
 TEST_F(List, RefusalsAndReports) {
-  auto missing = Get("/list/Нет");
+  auto missing = Page("/list/Нет");
   EXPECT_EQ(missing->status, 404);
   EXPECT_EQ(missing->body, "Объект 'Нет' не найден.");
-  auto forbidden = Get("/list/Отгрузка", "reader");
+  auto forbidden = Page("/list/Отгрузка", "reader");
   EXPECT_EQ(forbidden->status, 403);
   EXPECT_NE(forbidden->body.find("Отгрузка"), std::string::npos);
-  auto report = Get("/list/Продажи");
+  auto report = Page("/list/Продажи");
   EXPECT_EQ(report->status, 501);
   EXPECT_NE(report->body.find("Страница отчётов пока недоступна"), std::string::npos);
 }

@@ -152,7 +152,7 @@ std::string PagesTest::Session(const std::string& login) {
   return id;
 }
 
-httplib::Result PagesTest::Get(const std::string& path, const std::string& login) {
+httplib::Result PagesTest::Page(const std::string& path, const std::string& login) {
   auto headers = WithSession(Session(login));
   testing::internal::CaptureStdout();
   auto answer = Client().Get(path, headers);

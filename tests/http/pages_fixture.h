@@ -15,7 +15,7 @@ class PagesTest : public WebTest {
   void TearDown() override;
 
   // A GET as `login` (signed in on first use); stdout is captured and dropped.
-  httplib::Result Get(const std::string& path, const std::string& login = "admin");
+  httplib::Result Page(const std::string& path, const std::string& login = "admin");
   // A POST of `body` to a form address as `login`; the JSON answer as a record.
   Record PostForm(const std::string& path, const std::string& body, const std::string& login = "admin");
   // Like PostForm, returning what the server printed as well.

@@ -80,12 +80,17 @@ void ShowTableReferences(Record& record, const ObjectMetadata& object) {
 // Registers and journals show the columns that tie a row to its document.
 ObjectMetadata WithRegisterColumns(ObjectMetadata object) {
   if (object.Type != object_type::kRegister && object.Type != object_type::kAccJournal) return object;
-  std::vector<FieldMetadata> fields = {{.Name = "_type", .Type = data_type::kNumber},
-                                       {.Name = "parent_id", .Type = data_type::kString},
-                                       {.Name = "parent_type", .Type = data_type::kString}};
+  auto field = [](std::string name, std::string type) {
+    FieldMetadata field;
+    field.Name = std::move(name);
+    field.Type = std::move(type);
+    return field;
+  };
+  std::vector<FieldMetadata> fields = {field("_type", data_type::kNumber), field("parent_id", data_type::kString),
+                                       field("parent_type", data_type::kString)};
   if (object.Type == object_type::kAccJournal) {
-    fields.push_back({.Name = "debit_acc", .Type = data_type::kString});
-    fields.push_back({.Name = "credit_acc", .Type = data_type::kString});
+    fields.push_back(field("debit_acc", data_type::kString));
+    fields.push_back(field("credit_acc", data_type::kString));
   }
   fields.insert(fields.end(), object.Fields.begin(), object.Fields.end());
   object.Fields = std::move(fields);

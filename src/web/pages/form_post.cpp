@@ -91,7 +91,9 @@ bool StoredAsPosted(const Value& posted) {
 }
 
 Status SavePostedFlag(const std::string& object, const Value& id, int posted) {
-  return storage::Save(object, Record{{"id", id}, {"_posted", Value(posted)}}).transform([](int64_t) {});
+  auto saved = storage::Save(object, Record{{"id", id}, {"_posted", Value(posted)}});
+  if (!saved) return std::unexpected(saved.error());
+  return Ok();
 }
 
 // Cancels the posting of the stored record and runs the object's cancel rules.

@@ -7,6 +7,7 @@
 #include <fmt/format.h>
 
 #include "core/log.h"
+#include "core/unicode.h"
 #include "metadata/registry.h"
 #include "storage/storage.h"
 #include "ui/descriptor_value.h"
@@ -82,7 +83,7 @@ std::string NumberMarkup(const Value& number, bool posted) {
 }
 
 std::string FileMarkup(const Value& files) {
-  std::string text{TrimSpace(ToText(files))};
+  std::string text = TrimSpace(ToText(files));
   if (text.empty() || text == "<nil>" || text == "[]")
     return "<i class=\"bi bi-image text-secondary opacity-25\" title=\"Нет фото\"></i>";
   return "<i class=\"bi bi-image text-success\" title=\"Файлы прикреплены\"></i>";
