@@ -196,6 +196,13 @@ TEST_F(FormWithStock, ShowsExistingNewAndBasedOnRecords) {
   EXPECT_EQ(missing->status, 200);
 }
 
+TEST_F(FormWithStock, SavingTheSettingsRecordReturnsToTheSettings) {
+  auto answer = PostForm("/form/СистемныеКонстанты/1", "{\"ОсновнойСклад\":\"Основной\"}");
+  ASSERT_TRUE(Succeeded(answer)) << Error(answer);
+  EXPECT_EQ(ToText(Get(answer, "redirect")), "/settings");
+  EXPECT_EQ(storage::ConvertID(Get(Read("СистемныеКонстанты", 1), "ОсновнойСклад")), store);
+}
+
 TEST_F(Form, ButtonsFollowRights) {
   struct Case {
     std::string login;
