@@ -177,16 +177,17 @@ TEST_F(FormWithStock, ShowsExistingNewAndBasedOnRecords) {
   ASSERT_TRUE(Succeeded(PostForm("/form/Заказы", Order("", "\"Комментарий\":\"для отгрузки\",\"Статус\":\"Срочный\","))));
   int64_t order = storage::ConvertID(Get(storage::ListFlat("Заказы")->front(), "id"));
 
-  auto existing = Page("/form/Заказы/" + std::to_string(order));
-  EXPECT_EQ(existing->status, 200);
-  EXPECT_NE(existing->body.find("Форма: Заказы - "), std::string::npos);
-  EXPECT_NE(existing->body.find("value=\"Хлеб\""), std::string::npos);  // table cell shows the name
-  EXPECT_NE(existing->body.find("/print/Заказы/" + std::to_string(order)), std::string::npos);
+  EXPECT_EQ(Page("/form/Заказы/" + std::to_string(order))->status, 200);
+  auto existing = Html("/form/Заказы/" + std::to_string(order));
+  EXPECT_NE(existing.find("Форма: Заказы - "), std::string::npos);
+  EXPECT_NE(existing.find("value=\"Хлеб\""), std::string::npos);  // table cell shows the name
+  EXPECT_NE(existing.find("/print/Заказы/" + std::to_string(order)), std::string::npos);
+  EXPECT_NE(existing.find("/form/Отгрузка?base=Заказы&amp;base_id=" + std::to_string(order)), std::string::npos);
 
-  auto fresh = Page("/form/Заказы")->body;
+  auto fresh = Html("/form/Заказы");
   EXPECT_NE(fresh.find("З-0002"), std::string::npos);  // previewed number
 
-  auto based = Page("/form/Отгрузка?base=Заказы&base_id=" + std::to_string(order))->body;
+  auto based = Html("/form/Отгрузка?base=Заказы&base_id=" + std::to_string(order));
   EXPECT_NE(based.find("для отгрузки"), std::string::npos);
   EXPECT_NE(based.find("value=\"Хлеб\""), std::string::npos);
   EXPECT_EQ(based.find("Срочный"), std::string::npos);  // status is not copied
@@ -209,20 +210,20 @@ TEST_F(Form, ButtonsFollowRights) {
     bool save, post;
   } cases[] = {{"admin", true, true}, {"operator", true, false}, {"reader", false, false}};
   for (const auto& c : cases) {
-    auto body = Page("/form/Заказы", c.login)->body;
+    auto body = Html("/form/Заказы", c.login);
     EXPECT_EQ(body.find("'SAVE')") != std::string::npos, c.save) << c.login;
     EXPECT_EQ(body.find("'POST')") != std::string::npos, c.post) << c.login;
   }
-  auto journal = Page("/form/Остатки")->body;
+  auto journal = Html("/form/Остатки");
   EXPECT_NE(journal.find("Записать (Корректировка)"), std::string::npos);
   EXPECT_NE(journal.find("parent_type"), std::string::npos);
-  auto goods = Page("/form/Товары")->body;
+  auto goods = Html("/form/Товары");
   EXPECT_NE(goods.find("file-upload-input"), std::string::npos);
 }
 
 TEST_F(Form, RefusesUnknownObjectsBadBodiesAndReadersWithoutRight) {
   EXPECT_EQ(Page("/form/Нет")->status, 404);
-  EXPECT_EQ(Page("/form/Нет")->body, "Объект 'Нет' не найден в реестре.");
+  EXPECT_EQ(Html("/form/Нет"), "Объект 'Нет' не найден в реестре.");
   EXPECT_EQ(Page("/form/Отгрузка", "reader")->status, 403);
   auto answer = PostForm("/form/Заказы", "{не json");
   EXPECT_EQ(Error(answer), "Ошибка формата данных");

@@ -33,11 +33,11 @@ TEST_F(List, PagesTwentyRecordsAtATime) {
     EXPECT_NE(answer->body.find(c.footer), std::string::npos) << c.query;
     EXPECT_EQ(answer->body.find("Нет записей для отображения.") != std::string::npos, c.rows == 0) << c.query;
   }
-  auto second = Page("/list/Склады?p=2&q=")->body;
+  auto second = Html("/list/Склады?p=2&q=");
   EXPECT_NE(second.find("« Пред."), std::string::npos);
   EXPECT_NE(second.find("След. »"), std::string::npos);
-  EXPECT_EQ(Page("/list/Склады?p=3")->body.find("След. »"), std::string::npos);
-  EXPECT_EQ(Page("/list/Склады")->body.find("« Пред."), std::string::npos);
+  EXPECT_EQ(Html("/list/Склады?p=3").find("След. »"), std::string::npos);
+  EXPECT_EQ(Html("/list/Склады").find("« Пред."), std::string::npos);
 }
 
 TEST_F(List, EmptyListHasOnePageAndEncodedPathsOpenTheObject) {
@@ -52,7 +52,7 @@ TEST_F(List, EmptyListHasOnePageAndEncodedPathsOpenTheObject) {
 TEST_F(List, SearchFindsMatchingRecords) {
   Insert("Склады", Record{{"Наименование", Value("Главный склад")}});
   Insert("Склады", Record{{"Наименование", Value("Магазин")}});
-  auto body = Page("/list/Склады?q=%D0%B3%D0%BB%D0%B0%D0%B2%D0%BD%D1%8B%D0%B9")->body;  // «главный»
+  auto body = Html("/list/Склады?q=%D0%B3%D0%BB%D0%B0%D0%B2%D0%BD%D1%8B%D0%B9");  // «главный»
   EXPECT_EQ(RowCount(body), 1);
   EXPECT_NE(body.find("Главный склад"), std::string::npos);
   EXPECT_EQ(body.find("Магазин"), std::string::npos);
@@ -64,7 +64,7 @@ TEST_F(List, HierarchicalCollectionIsATreeWithHiddenChildren) {
   int64_t bread = Insert("Товары", Record{{"Наименование", Value("Хлеб")}, {"Категория", Value(food)}});
   Insert("Товары", Record{{"Наименование", Value("Батон")}, {"Категория", Value(bread)}});
   Insert("Товары", Record{{"Наименование", Value("Стол")}});
-  auto body = Page("/list/Товары")->body;
+  auto body = Html("/list/Товары");
   EXPECT_EQ(RowCount(body), 4);
   EXPECT_NE(body.find("Страница 1 из 1"), std::string::npos);  // two roots
   auto row = [&](const std::string& name) {
@@ -87,22 +87,22 @@ TEST_F(List, RowLevelConditionShowsOwnRecordsNewestFirstAndSearchesIds) {
   int64_t first = Insert("Заказы", Record{{"Менеджер", Value("manager")}, {"Комментарий", Value("первый")}});
   Insert("Заказы", Record{{"Менеджер", Value("someone")}, {"Комментарий", Value("чужой")}});
   int64_t third = Insert("Заказы", Record{{"Менеджер", Value("Смирнов")}, {"Комментарий", Value("третий")}});
-  auto body = Page("/list/Заказы", "manager")->body;
+  auto body = Html("/list/Заказы", "manager");
   EXPECT_EQ(RowCount(body), 2);
   EXPECT_EQ(body.find("чужой"), std::string::npos);
   EXPECT_LT(body.find("третий"), body.find("первый"));
-  auto by_id = Page("/list/Заказы?q=" + std::to_string(third), "manager")->body;
+  auto by_id = Html("/list/Заказы?q=" + std::to_string(third), "manager");
   EXPECT_EQ(RowCount(by_id), 1);
   EXPECT_NE(by_id.find("data-id=\"" + std::to_string(third) + "\""), std::string::npos);
-  EXPECT_EQ(RowCount(Page("/list/Заказы?q=%D0%BF%D0%B5%D1%80%D0%B2%D1%8B%D0%B9", "manager")->body), 0);  // «первый»
-  EXPECT_EQ(RowCount(Page("/list/Заказы", "admin")->body), 3);
+  EXPECT_EQ(RowCount(Html("/list/Заказы?q=%D0%BF%D0%B5%D1%80%D0%B2%D1%8B%D0%B9", "manager")), 0);  // «первый»
+  EXPECT_EQ(RowCount(Html("/list/Заказы", "admin")), 3);
   (void)first;
 }
 
 TEST_F(List, DecoratesNumbersAmountsFilesAndRegisterDocuments) {
   Insert("Заказы", Record{{"Номер", Value("З-0001")}, {"_posted", Value(1)}, {"СуммаДокумента", Value("1234,5")}});
   Insert("Заказы", Record{{"Номер", Value("З-<2>")}, {"СуммаДокумента", Value("много")}});
-  auto body = Page("/list/Заказы")->body;
+  auto body = Html("/list/Заказы");
   EXPECT_NE(body.find("title=\"Документ проведен\"><i class=\"bi bi-check-circle-fill me-1\"></i>З-0001"),
             std::string::npos);
   EXPECT_NE(body.find("title=\"Черновик (не проведен)\"><i class=\"bi bi-pencil-square me-1\"></i>З-&lt;2&gt;"),
@@ -112,27 +112,27 @@ TEST_F(List, DecoratesNumbersAmountsFilesAndRegisterDocuments) {
 
   Insert("Товары", Record{{"Наименование", Value("С фото")}, {"Фото", Value("[\"/uploads/a.png\"]")}});
   Insert("Товары", Record{{"Наименование", Value("Без фото")}, {"Фото", Value("[]")}});
-  auto goods = Page("/list/Товары")->body;
+  auto goods = Html("/list/Товары");
   EXPECT_NE(goods.find("title=\"Файлы прикреплены\""), std::string::npos);
   EXPECT_NE(goods.find("title=\"Нет фото\""), std::string::npos);
 
   Insert("Остатки", Record{{"Документ", Value("Заказ <1>")}, {"parent_type", Value("Заказы")},
                             {"parent_id", Value(1)}, {"_type", Value(1)}, {"Количество", Value(2)}});
-  auto journal = Page("/list/Остатки")->body;
+  auto journal = Html("/list/Остатки");
   EXPECT_NE(journal.find("<a href=\"/form/Заказы/1\""), std::string::npos);
   EXPECT_NE(journal.find("Заказ &lt;1&gt;</a>"), std::string::npos);
 }
 
 TEST_F(List, StoredMarkupIsShownAsText) {
   Insert("Склады", Record{{"Наименование", Value("<a href=\"javascript:alert(1)\">x</a>")}});
-  auto body = Page("/list/Склады")->body;
+  auto body = Html("/list/Склады");
   EXPECT_EQ(body.find("<a href=\"javascript:alert(1)\""), std::string::npos);
   EXPECT_NE(body.find("&lt;a href="), std::string::npos);
 }
 
 TEST_F(List, ActionsFollowRights) {
   int64_t id = Insert("Заказы", Record{{"Менеджер", Value("manager")}});
-  auto admin = Page("/list/Заказы")->body;
+  auto admin = Html("/list/Заказы");
   std::string key = std::to_string(id);
   EXPECT_NE(admin.find("href=\"/form/Заказы\">+ Создать"), std::string::npos);
   EXPECT_NE(admin.find("/delete/Заказы/" + key), std::string::npos);
@@ -143,13 +143,13 @@ TEST_F(List, ActionsFollowRights) {
   EXPECT_NE(admin.find("Импорт из CSV"), std::string::npos);
   EXPECT_NE(admin.find("/export/Заказы"), std::string::npos);
 
-  auto reader = Page("/list/Заказы", "reader")->body;
+  auto reader = Html("/list/Заказы", "reader");
   EXPECT_EQ(reader.find("+ Создать"), std::string::npos);
   EXPECT_EQ(reader.find("/delete/Заказы/"), std::string::npos);
   EXPECT_EQ(reader.find("Создать на основании"), std::string::npos);
   EXPECT_NE(reader.find("/form/Заказы/" + key), std::string::npos);
 
-  auto op = Page("/list/Заказы", "operator")->body;  // may create Отгрузка, not Склады
+  auto op = Html("/list/Заказы", "operator");  // may create Отгрузка, not Склады
   EXPECT_NE(op.find("/form/Отгрузка?base=Заказы"), std::string::npos);
   EXPECT_EQ(op.find("/form/Склады?base=Заказы"), std::string::npos);
 }

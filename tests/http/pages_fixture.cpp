@@ -103,6 +103,7 @@ constexpr const char* kConfiguration = R"(
     ПОЛЕ Дата ДАТАВРЕМЯ
     ПОЛЕ Склад ВЫБОР Склады
     ПОЛЕ Основание ВЫБОР Заказы
+    ПОЛЕ Менеджер СТРОКА
     ПОЛЕ Комментарий СТРОКА
     ПОЛЕ Статус СТРОКА
     ТАБЛИЧНАЯЧАСТЬ Товары
@@ -162,6 +163,11 @@ httplib::Result PagesTest::Page(const std::string& path, const std::string& logi
   auto answer = Client().Get(path, headers);
   testing::internal::GetCapturedStdout();
   return answer;
+}
+
+std::string PagesTest::Html(const std::string& path, const std::string& login) {
+  auto answer = Page(path, login);
+  return answer ? httplib::detail::decode_url(answer->body, false) : "";
 }
 
 Record PagesTest::PostForm(const std::string& path, const std::string& body, const std::string& login) {
