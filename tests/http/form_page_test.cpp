@@ -143,6 +143,16 @@ TEST_F(FormWithStock, RowLevelConditionGuardsReadingAndWriting) {
   EXPECT_EQ(ToText(Get(Read("Заказы", own), "Комментарий")), "правка");
 }
 
+TEST_F(FormWithStock, BasedOnCopiesOnlyFromRecordsTheUserMayRead) {
+  int64_t own = Insert("Заказы", Record{{"Менеджер", Value("manager")}, {"Комментарий", Value("свой текст")}});
+  int64_t other = Insert("Заказы", Record{{"Менеджер", Value("someone")}, {"Комментарий", Value("чужой текст")}});
+  EXPECT_NE(Html("/form/Заказы?base=Заказы&base_id=" + std::to_string(own), "manager").find("свой текст"),
+            std::string::npos);
+  auto hidden = Html("/form/Заказы?base=Заказы&base_id=" + std::to_string(other), "manager");
+  EXPECT_EQ(hidden.find("чужой текст"), std::string::npos);
+  EXPECT_NE(hidden.find("Форма: Заказы"), std::string::npos);
+}
+
 TEST_F(FormWithStock, ResolvesReferencesAndCreatesMissingOnesWhenAllowed) {
   std::string printed;
   auto answer = PostForm("/form/Заказы",
