@@ -37,6 +37,20 @@ async function waitForServer(deadlineMs) {
   throw new Error('the server did not answer on port 8080');
 }
 
+// Other checkouts on the same machine may be running a server on 8080 for a while.
+async function waitForFreePort(deadlineMs) {
+  const until = Date.now() + deadlineMs;
+  while (Date.now() < until) {
+    try {
+      await fetch(`${base}/login`, { redirect: 'manual' });
+    } catch {
+      return;
+    }
+    await new Promise((resolve) => setTimeout(resolve, 500));
+  }
+  throw new Error('port 8080 is taken by another server');
+}
+
 // The password the default configuration gives `login`.
 function configuredPassword(login) {
   const text = readFileSync(path.join(workdir, 'dsl_scripts', 'main.vorn'), 'utf8');
@@ -50,12 +64,15 @@ function configuredPassword(login) {
 before(async () => {
   workdir = mkdtempSync(path.join(tmpdir(), 'vorn-browser-'));
   mkdirSync(artifacts, { recursive: true });
+  await waitForFreePort(60000);
   const log = createWriteStream(path.join(artifacts, 'server.log'));
   server = spawn(binary, [], { cwd: workdir, stdio: ['ignore', 'pipe', 'pipe'] });
-  server.stdout.pipe(log);
-  server.stderr.pipe(log);
+  server.stdout.pipe(log, { end: false });
+  server.stderr.pipe(log, { end: false });
   server.on('exit', (code) => { serverExit = code ?? -1; });
   await waitForServer(20000);
+  await new Promise((resolve) => setTimeout(resolve, 300));
+  assert.equal(serverExit, null, 'our server is the one answering on port 8080');
   browser = await chromium.launch({
     executablePath: '/usr/bin/chromium',
     headless: true,
