@@ -1,0 +1,115 @@
+// The built-in default configuration served over HTTP: its users sign in with the
+// first-login passwords, documents are posted through the form page, and the manager's row
+// filter shows him only his own invoices.
+#include <gtest/gtest.h>
+
+#include "app/startup.h"
+#include "core/embedded.h"
+#include "core/json.h"
+#include "http/configured_fixture.h"
+#include "storage/storage.h"
+
+namespace vorn::test {
+namespace {
+
+// The initial passwords documented in the README.
+const std::map<std::string, std::string> kFirstLogin = {
+    {"admin", "Vorn-Admin-2025"}, {"manager", "Vorn-Manager-2025"}, {"buh", "Vorn-Buh-2025"}};
+
+class DefaultConfigServed : public ConfiguredWebTest {
+ protected:
+  void SetUp() override {
+    ConfiguredWebTest::SetUp();
+    app::RegisterComponents(GlobalRegistry());
+    testing::internal::CaptureStdout();
+    Load(std::string(FindEmbedded(default_config::Files(), "main.vorn").value_or("")));
+    Insert("Организации", {{"Наименование", "ООО Ромашка"}});
+    Insert("Склады", {{"Наименование", "Основной склад"}});
+    Insert("Контрагенты", {{"Наименование", "ООО Поставщик"}});
+    Insert("Товары", {{"Наименование", "Стол"}});
+    testing::internal::GetCapturedStdout();
+  }
+
+  std::string Session(const std::string& login) {
+    testing::internal::CaptureStdout();
+    auto id = SignIn(login, kFirstLogin.at(login));
+    testing::internal::GetCapturedStdout();
+    return id;
+  }
+
+  // The JSON answer of a form post as `login`.
+  Record Post(const std::string& path, const std::string& body, const std::string& login = "admin") {
+    auto headers = WithSession(Session(login));
+    testing::internal::CaptureStdout();
+    auto answer = Client().Post(path, headers, body, "application/json");
+    testing::internal::GetCapturedStdout();
+    return answer ? ParseJsonObject(answer->body).value_or(Record{}) : Record{};
+  }
+
+  std::string Html(const std::string& path, const std::string& login) {
+    auto headers = WithSession(Session(login));
+    testing::internal::CaptureStdout();
+    auto answer = Client().Get(path, headers);
+    testing::internal::GetCapturedStdout();
+    return answer ? answer->body : std::string();
+  }
+
+  // A goods document body: warehouse and counterparty by name, one line of tables, as the
+  // browser sends it.
+  static std::string GoodsBody(const std::string& quantity, const std::string& sum) {
+    return "{\"id\":\"\",\"_isPost\":true,\"Дата\":\"10.03.2025 10:00\",\"Организация\":\"ООО Ромашка\","
+           "\"Склад\":\"Основной склад\",\"Контрагент\":\"ООО Поставщик\",\"Товары\":[{\"Товар\":\"Стол\","
+           "\"Количество\":\"" +
+           quantity + "\",\"Цена\":\"1000\",\"Сумма\":\"" + sum + "\"}],\"Услуги\":[]}";
+  }
+};
+
+TEST_F(DefaultConfigServed, EveryUserSignsInWithTheFirstLoginPassword) {
+  for (const auto& [login, password] : kFirstLogin) {
+    EXPECT_FALSE(Session(login).empty()) << login;
+    testing::internal::CaptureStdout();
+    EXPECT_TRUE(SignIn(login, password + "x").empty()) << login;
+    testing::internal::GetCapturedStdout();
+  }
+}
+
+TEST_F(DefaultConfigServed, DocumentsPostThroughTheFormAndTheStockControlHolds) {
+  auto receipt = Post("/form/ПриходнаяНакладная", GoodsBody("10", "10000"));
+  ASSERT_EQ(Get(receipt, "success"), Value(true)) << ToText(Get(receipt, "error"));
+  auto oversell = Post("/form/РасходнаяНакладная", GoodsBody("100", "100000"));
+  EXPECT_EQ(Get(oversell, "success"), Value(false));
+  EXPECT_EQ(ToText(Get(oversell, "error")),
+            "Ошибка проведения: Недостаточно остатка 'Стол' на складе: имеется 10, требуется 100, не хватает 90");
+  auto sale = Post("/form/РасходнаяНакладная", GoodsBody("4", "4000"));
+  ASSERT_EQ(Get(sale, "success"), Value(true)) << ToText(Get(sale, "error"));
+  EXPECT_EQ(storage::GetJournalBalance("ОстаткиТоваров", "Количество",
+                                       {{"Склад", Value("Основной склад")}, {"Товар", Value("Стол")}}),
+            6.0);
+  auto entries =
+      storage::Query("SELECT debit_acc, credit_acc, Сумма FROM Журнал_БухгалтерскиеПроводки ORDER BY id", {});
+  ASSERT_TRUE(entries.has_value());
+  ASSERT_EQ(entries->size(), 2u);
+  EXPECT_EQ(ToText(Get((*entries)[0], "debit_acc")) + "/" + ToText(Get((*entries)[0], "credit_acc")), "41/60");
+  EXPECT_EQ(ToText(Get((*entries)[1], "debit_acc")) + "/" + ToText(Get((*entries)[1], "credit_acc")), "91/41");
+  // The accountant may post warehouse documents but not invoices.
+  auto invoice = Post("/form/СчетНаОплату", GoodsBody("1", "1000"), "buh");
+  EXPECT_EQ(ToText(Get(invoice, "error")), "Доступ запрещен: нет прав на создание");
+}
+
+TEST_F(DefaultConfigServed, TheManagerSeesOnlyHisOwnInvoices) {
+  testing::internal::CaptureStdout();
+  Insert("Сотрудники", {{"Наименование", "Смирнов Алексей Петрович"}});  // the manager's full name
+  Insert("Сотрудники", {{"Наименование", "Другой Сотрудник"}});
+  Insert("СчетНаОплату", {{"Номер", "СЧ-ТЕСТ-0001"}, {"Менеджер", "Смирнов Алексей Петрович"}});
+  Insert("СчетНаОплату", {{"Номер", "СЧ-ТЕСТ-0002"}, {"Менеджер", "Другой Сотрудник"}});
+  testing::internal::GetCapturedStdout();
+  auto own = Html("/list/СчетНаОплату", "manager");
+  EXPECT_NE(own.find("СЧ-ТЕСТ-0001"), std::string::npos);
+  EXPECT_EQ(own.find("СЧ-ТЕСТ-0002"), std::string::npos);
+  auto all = Html("/list/СчетНаОплату", "buh");
+  EXPECT_NE(all.find("СЧ-ТЕСТ-0001"), std::string::npos);
+  EXPECT_NE(all.find("СЧ-ТЕСТ-0002"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace vorn::test
