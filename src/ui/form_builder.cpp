@@ -4,6 +4,7 @@
 
 #include "core/log.h"
 #include "ui/date_display.h"
+#include "ui/record_flag.h"
 #include "ui/table_renderer.h"
 #include "ui/transpiler.h"
 
@@ -96,13 +97,6 @@ bool isNewRecord(const Record& record) {
   return id.IsNull() || (id.IsText() && (id.AsText().empty() || id.AsText() == "0"));
 }
 
-bool isPosted(const Value& posted) {
-  if (posted.IsInt()) return posted.AsInt() == 1;
-  if (posted.IsBool()) return posted.AsBool();
-  if (posted.IsText()) return posted.AsText() == "1" || posted.AsText() == "true" || posted.AsText() == "ИСТИНА";
-  return false;
-}
-
 }  // namespace
 
 UIBuilder NewFormBuilder(const ObjectMetadata& object, FormBuilderServices services) {
@@ -168,7 +162,7 @@ void UIBuilder::FinalizeData(const ObjectMetadata& object) {
       if (auto shown = StoredDateForDisplay(it->second.AsText())) it->second = Value(*shown);
     }
     if (document && !isNewRecord(record)) {
-      const bool posted = isPosted(Get(record, "_posted"));
+      const bool posted = RecordFlagSet(Get(record, "_posted"));
       Descriptor.StatusLabel = posted ? "Проведен" : "Записан";
       Descriptor.StatusColor = posted ? "emerald" : "gold";
       return;

@@ -6,7 +6,7 @@
 #include "core/log.h"
 #include "storage/storage.h"
 #include "web/access.h"
-#include "web/pages/record_flag.h"
+#include "ui/record_flag.h"
 
 namespace vorn::web {
 namespace {

@@ -1,6 +1,6 @@
-#include "web/pages/record_flag.h"
+#include "ui/record_flag.h"
 
-namespace vorn::web {
+namespace vorn {
 
 bool RecordFlagSet(const Value& flag) {
   if (flag.IsInt()) return flag.AsInt() == 1;
@@ -9,4 +9,4 @@ bool RecordFlagSet(const Value& flag) {
   return false;
 }
 
-}  // namespace vorn::web
+}  // namespace vorn
