@@ -205,7 +205,12 @@ Status SaveMovement(const Value& document_id, const std::string& document, int k
     record["credit_acc"] = Value(movement.CreditAccount);
   }
   if (movement.Mappings) {
-    for (const auto& [key, source] : *movement.Mappings) record[key] = ResolveMappingValue(source, document, data, row);
+    for (const auto& [key, source] : *movement.Mappings) {
+      // A mapped column replaces the fixed value of the same column, whatever the letter
+      // case it is written in (DEBIT_ACC is debit_acc to the database).
+      std::erase_if(record, [&](const auto& entry) { return entry.first != key && EqualFold(entry.first, key); });
+      record[key] = ResolveMappingValue(source, document, data, row);
+    }
   }
   Print(fmt::format("-> Сохранение движения в {}. Данные для записи: {}", movement.JournalName, ToText(Value(record))));
   auto saved = storage::Save(movement.JournalName, record);

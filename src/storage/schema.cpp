@@ -1,5 +1,7 @@
 // Schema synchronisation: creates the tables of the configured objects and widens them by
 // the columns the configuration has gained. Nothing is ever dropped, retyped or renamed.
+#include <algorithm>
+
 #include <fmt/format.h>
 
 #include "core/log.h"
@@ -119,21 +121,44 @@ Status createTableForTablePart(Connection& conn, const std::string& owner, const
   return Ok();
 }
 
+struct SystemColumn {
+  std::string_view name;
+  std::string_view definition;
+};
+
+// The columns a register table has of itself, before its configured fields.
+std::vector<SystemColumn> RegisterSystemColumns(const ObjectMetadata& object) {
+  std::vector<SystemColumn> columns = {{"id", R"("id" INTEGER PRIMARY KEY AUTOINCREMENT)"},
+                                       {"timestamp", R"("timestamp" DATETIME DEFAULT CURRENT_TIMESTAMP)"},
+                                       {"_type", R"("_type" INTEGER NOT NULL)"},
+                                       {"parent_id", R"("parent_id" INTEGER)"},
+                                       {"parent_type", R"("parent_type" TEXT)"}};
+  if (object.Type == object_type::kAccJournal) {
+    columns.push_back({"debit_acc", R"("debit_acc" TEXT)"});
+    columns.push_back({"credit_acc", R"("credit_acc" TEXT)"});
+  }
+  return columns;
+}
+
 Status syncRegisterTable(Connection& conn, const ObjectMetadata& object) {
   const std::string table = "Журнал_" + object.Name;
-  std::vector<std::string> columns = {
-      R"("id" INTEGER PRIMARY KEY AUTOINCREMENT)", R"("timestamp" DATETIME DEFAULT CURRENT_TIMESTAMP)",
-      R"("_type" INTEGER NOT NULL)", R"("parent_id" INTEGER)", R"("parent_type" TEXT)"};
-  if (object.Type == object_type::kAccJournal) {
-    columns.push_back(R"("debit_acc" TEXT)");
-    columns.push_back(R"("credit_acc" TEXT)");
+  const std::vector<SystemColumn> system = RegisterSystemColumns(object);
+  std::vector<std::string> columns;
+  for (const auto& column : system) columns.emplace_back(column.definition);
+  // A journal may declare a system column as a field of its own (debit_acc as a dimension):
+  // the system column serves it, a second one would fail the whole table.
+  for (const auto& field : object.Fields) {
+    bool repeats =
+        std::ranges::any_of(system, [&](const SystemColumn& column) { return EqualFold(column.name, field.Name); });
+    if (!repeats) columns.push_back(ColumnDefinition(field));
   }
-  for (const auto& field : object.Fields) columns.push_back(ColumnDefinition(field));
   if (auto created = CreateTable(conn, table, columns); !created) {
     LogPlain("Sync", fmt::format("Ошибка создания регистра {}: {}", table, created.error().message));
     return std::unexpected(Wrap(fmt::format("ошибка создания регистра {}", table), created.error()));
   }
   LogPlain("Sync", fmt::format("Регистр синхронизирован: {}", table));
+  // System columns are not added here by themselves; a field that repeats one is, when an
+  // older table lacks that column, since the configuration asks for it.
   for (const auto& field : object.Fields) {
     if (HasColumn(conn, table, field.Name)) continue;
     if (auto added = AddColumn(conn, table, field); !added) {

@@ -64,10 +64,11 @@ bool Connected();
 // Creates missing tables and adds missing columns for the given objects (kinds
 // "COLLECTION", "DOCUMENT", "SCHEDULER" with their table parts, "PLAN_SCHETOV",
 // "REG_NAKOP", "ACC_JOURNAL"; other kinds are skipped), and the indexes the lists,
-// table parts and balances need. Never drops or retypes anything. Prints the "[Storage]"
-// and "[Sync]" lines. Returns the first CREATE TABLE failure ("ошибка создания таблицы %s: %w",
-// "ошибка создания табличной части %s: %w", "ошибка создания регистра %s: %w");
-// failures to add a column or an index are only logged.
+// table parts and balances need. A register's field named like one of its system columns
+// (debit_acc of a journal) is served by that column. Never drops or retypes anything.
+// Prints the "[Storage]" and "[Sync]" lines. Returns the first CREATE TABLE failure
+// ("ошибка создания таблицы %s: %w", "ошибка создания табличной части %s: %w",
+// "ошибка создания регистра %s: %w"); failures to add a column or an index are only logged.
 Status SyncSchema(const std::vector<ObjectMetadata>& objects);
 
 // The table of an object: "Журнал_" + name for a registered "REG_NAKOP"/"ACC_JOURNAL",

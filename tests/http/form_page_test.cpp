@@ -231,6 +231,18 @@ TEST_F(Form, ButtonsFollowRights) {
   EXPECT_NE(goods.find("file-upload-input"), std::string::npos);
 }
 
+TEST_F(Form, AJournalThatDeclaresItsAccountsShowsEachFieldOnce) {
+  int64_t id = Insert("Проводки", Record{{"_type", Value(0)}, {"debit_acc", Value("41")}, {"credit_acc", Value("60")},
+                                          {"Сумма", Value(100)}});
+  for (const std::string& path : {std::string("/form/Проводки"), "/form/Проводки/" + std::to_string(id)}) {
+    auto body = Html(path);
+    for (const char* field : {"_type", "parent_id", "parent_type", "debit_acc", "credit_acc", "Документ", "Сумма"})
+      EXPECT_EQ(Occurrences(body, std::string("name=\"field_") + field + "\""), 1) << path << ": " << field;
+  }
+  auto shown = Html("/form/Проводки/" + std::to_string(id));
+  EXPECT_NE(shown.find("name=\"field_debit_acc\" id=\"field_debit_acc\" placeholder=\"\" value=\"41\""), std::string::npos);
+}
+
 TEST_F(Form, RefusesUnknownObjectsBadBodiesAndReadersWithoutRight) {
   EXPECT_EQ(Page("/form/Нет")->status, 404);
   EXPECT_EQ(Html("/form/Нет"), "Объект 'Нет' не найден в реестре.");

@@ -8,11 +8,7 @@ namespace {
 using List = PagesTest;
 
 // How many table rows of records a list page holds.
-int RowCount(const std::string& html) {
-  int count = 0;
-  for (size_t at = html.find("<tr data-id="); at != std::string::npos; at = html.find("<tr data-id=", at + 1)) ++count;
-  return count;
-}
+int RowCount(const std::string& html) { return Occurrences(html, "<tr data-id="); }
 
 TEST_F(List, PagesTwentyRecordsAtATime) {
   for (int i = 1; i <= 41; ++i) Insert("Склады", Record{{"Наименование", Value("Склад " + std::to_string(i))}});
@@ -121,6 +117,17 @@ TEST_F(List, DecoratesNumbersAmountsFilesAndRegisterDocuments) {
   auto journal = Html("/list/Остатки");
   EXPECT_NE(journal.find("<a href=\"/form/Заказы/1\""), std::string::npos);
   EXPECT_NE(journal.find("Заказ &lt;1&gt;</a>"), std::string::npos);
+}
+
+TEST_F(List, AJournalThatDeclaresItsAccountsHasOneColumnForEach) {
+  Insert("Проводки", Record{{"_type", Value(0)}, {"debit_acc", Value("41")}, {"credit_acc", Value("60")},
+                             {"Сумма", Value(100)}});
+  auto body = Html("/list/Проводки");
+  EXPECT_EQ(RowCount(body), 1);
+  for (const char* column : {"Документ", "debit_acc", "credit_acc", "Сумма"})
+    EXPECT_EQ(Occurrences(body, std::string("<th>") + column + "</th>"), 1) << column;
+  EXPECT_NE(body.find("<td>41</td>"), std::string::npos);
+  EXPECT_NE(body.find("<td>60</td>"), std::string::npos);
 }
 
 TEST_F(List, StoredMarkupIsShownAsText) {

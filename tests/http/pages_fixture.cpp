@@ -78,6 +78,13 @@ constexpr const char* kConfiguration = R"(
     РЕСУРС Количество ЧИСЛО
 КОНЕЦ
 
+ЖУРНАЛ Проводки ПО_ПЛАНУ Основной
+    ИЗМЕРЕНИЕ Документ СТРОКА
+    ИЗМЕРЕНИЕ debit_acc СТРОКА
+    ИЗМЕРЕНИЕ credit_acc СТРОКА
+    РЕСУРС Сумма ЧИСЛО
+КОНЕЦ
+
 ДОКУМЕНТ Заказы
     АВТОНУМЕРАЦИЯ 'З-{0000}' ПОЛЕ Номер
     ПОЛЕ Номер СТРОКА
@@ -125,6 +132,12 @@ const std::map<std::string, std::string> kPasswords = {
     {"admin", "admin-pass"}, {"manager", "manager-pass"}, {"reader", "reader-pass"}, {"operator", "operator-pass"}};
 
 }  // namespace
+
+int Occurrences(const std::string& text, const std::string& needle) {
+  int count = 0;
+  for (size_t at = text.find(needle); at != std::string::npos; at = text.find(needle, at + needle.size())) ++count;
+  return count;
+}
 
 void PagesTest::SetUp() {
   WebTest::SetUp();

@@ -1,13 +1,17 @@
 #pragma once
 // The web server over a small configuration read by the real parser and a database in the
 // temporary working directory: collections, a hierarchical catalogue, documents with table
-// parts, a stock register and roles with different rights and a row-level condition.
+// parts, a stock register, an accounting journal that declares its accounts, and roles with
+// different rights and a row-level condition.
 #include <string>
 
 #include "core/value.h"
 #include "http/web_fixture.h"
 
 namespace vorn::test {
+
+// How often `needle` occurs in `text`.
+int Occurrences(const std::string& text, const std::string& needle);
 
 class PagesTest : public WebTest {
  protected:

@@ -1,9 +1,12 @@
 // The form page: one record of a configured object drawn for viewing and editing (GET);
 // the POST of the same address is in form_post.cpp.
+#include <algorithm>
+
 #include <fmt/format.h>
 
 #include "core/json.h"
 #include "core/log.h"
+#include "core/unicode.h"
 #include "metadata/registry.h"
 #include "storage/storage.h"
 #include "ui/descriptor_value.h"
@@ -77,20 +80,24 @@ void ShowTableReferences(Record& record, const ObjectMetadata& object) {
   }
 }
 
-// Registers and journals show the columns that tie a row to its document.
+// Registers and journals show the columns that tie a row to its document. A column the
+// object declares as a field of its own is shown once, as declared.
 ObjectMetadata WithRegisterColumns(ObjectMetadata object) {
   if (object.Type != object_type::kRegister && object.Type != object_type::kAccJournal) return object;
-  auto field = [](std::string name, std::string type) {
+  std::vector<std::pair<std::string, std::string>> system = {
+      {"_type", data_type::kNumber}, {"parent_id", data_type::kString}, {"parent_type", data_type::kString}};
+  if (object.Type == object_type::kAccJournal) {
+    system.emplace_back("debit_acc", data_type::kString);
+    system.emplace_back("credit_acc", data_type::kString);
+  }
+  std::vector<FieldMetadata> fields;
+  for (auto& [name, type] : system) {
+    auto declared = [&](const FieldMetadata& field) { return EqualFold(field.Name, name); };
+    if (std::ranges::any_of(object.Fields, declared)) continue;
     FieldMetadata field;
     field.Name = std::move(name);
     field.Type = std::move(type);
-    return field;
-  };
-  std::vector<FieldMetadata> fields = {field("_type", data_type::kNumber), field("parent_id", data_type::kString),
-                                       field("parent_type", data_type::kString)};
-  if (object.Type == object_type::kAccJournal) {
-    fields.push_back(field("debit_acc", data_type::kString));
-    fields.push_back(field("credit_acc", data_type::kString));
+    fields.push_back(std::move(field));
   }
   fields.insert(fields.end(), object.Fields.begin(), object.Fields.end());
   object.Fields = std::move(fields);

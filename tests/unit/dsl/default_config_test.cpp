@@ -738,7 +738,8 @@ TEST_F(DefaultConfig, RegistersAndJournalHaveTheirColumns) {
       {"БухгалтерскиеПроводки",
        object_type::kAccJournal,
        false,
-       {"Дата", "Номер", "Документ", "ДокументОснование", "СубконтоДт1", "СубконтоДт2", "СубконтоКт1", "СубконтоКт2"},
+       {"Дата", "Номер", "Документ", "ДокументОснование", "debit_acc", "credit_acc", "СубконтоДт1", "СубконтоДт2",
+        "СубконтоКт1", "СубконтоКт2"},
        {"Сумма"},
        {"СубконтоДт1", "СубконтоДт2", "СубконтоКт1", "СубконтоКт2"}},
   };
@@ -758,11 +759,14 @@ TEST_F(DefaultConfig, RegistersAndJournalHaveTheirColumns) {
     EXPECT_EQ(subconto, c.subconto);
   }
   EXPECT_EQ(Field("ОстаткиТоваров", "Товар").RefTo, "Товары");
-  // Configured fields never repeat the columns every register table has of itself.
+  // The journal declares its accounts (the system columns serve them); nothing repeats the
+  // columns that tie a row to its document.
   for (const auto& c : cases)
     for (const auto& field : Object(c.name).Fields)
-      for (const auto* system : {"id", "timestamp", "_type", "parent_id", "parent_type", "debit_acc", "credit_acc"})
+      for (const auto* system : {"id", "timestamp", "_type", "parent_id", "parent_type"})
         EXPECT_NE(field.Name, system) << c.name;
+  EXPECT_EQ(Field("БухгалтерскиеПроводки", "debit_acc").Type, data_type::kString);
+  EXPECT_EQ(Field("БухгалтерскиеПроводки", "credit_acc").Type, data_type::kString);
 }
 
 TEST_F(DefaultConfig, ChartOfAccountsHasThirteenAccountsWithTheirSubconto) {

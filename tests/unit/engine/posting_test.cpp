@@ -8,6 +8,7 @@
 
 #include <fmt/format.h>
 
+#include "core/unicode.h"
 #include "database_fixture.h"
 #include "engine/procedure.h"
 
@@ -148,6 +149,40 @@ TEST_F(PostingTest, AccountingEntriesCarryAccountsAndSubcontos) {
     EXPECT_EQ(Get(entry, "Содержание"), Value("Поступление товаров"));
     EXPECT_EQ(Get(entry, "parent_type"), Value("Поступление"));
     EXPECT_EQ(Get(entry, "parent_id"), Value(int64_t{3}));
+  }
+}
+
+TEST_F(PostingTest, AJournalThatDeclaresItsAccountsGetsThemOnce) {
+  Define({Object("Проводки", object_type::kAccJournal,
+                 {Field("Дата", data_type::kDateTime), Field("Документ", data_type::kString), Dimension("debit_acc"),
+                  Dimension("credit_acc"), Resource("Сумма")})});
+  // The rule's accounts, unless a mapping names the column itself (in whatever letters).
+  const struct {
+    std::map<std::string, std::string> mappings;
+    std::string accounts;
+  } cases[] = {
+      {{{"Сумма", "Сумма"}}, "41/60"},
+      {{{"Сумма", "Сумма"}, {"debit_acc", "'10'"}}, "10/60"},
+      {{{"Сумма", "Сумма"}, {"DEBIT_ACC", "'10'"}, {"Credit_Acc", "'62'"}}, "10/62"},
+  };
+  int64_t id = 0;
+  for (const auto& c : cases) {
+    auto receipt = Metadata("Поступление");
+    receipt.Movements = {Movement("Проводки", "ПРОВОДКА", c.mappings)};
+    receipt.Movements[0].DebitAccount = "41";
+    receipt.Movements[0].CreditAccount = "60";
+    ::testing::internal::CaptureStdout();
+    auto posted = ExecutePosting(Document(++id, {}), receipt);
+    std::string out = ::testing::internal::GetCapturedStdout();
+    ASSERT_TRUE(posted) << posted.error().message;
+    auto entries = Select("SELECT * FROM \"Журнал_Проводки\" WHERE parent_id = " + std::to_string(id));
+    ASSERT_EQ(entries.size(), 1u);
+    EXPECT_EQ(ToText(Get(entries[0], "debit_acc")) + "/" + ToText(Get(entries[0], "credit_acc")), c.accounts);
+    EXPECT_EQ(Get(entries[0], "Сумма"), Value(1500.0));
+    // The record written holds each account once.
+    std::string written = ToLower(out.substr(out.find("Данные для записи")));
+    EXPECT_EQ(written.find("debit_acc:"), written.rfind("debit_acc:")) << written;
+    EXPECT_EQ(written.find("credit_acc:"), written.rfind("credit_acc:")) << written;
   }
 }
 

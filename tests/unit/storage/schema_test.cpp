@@ -124,6 +124,35 @@ TEST_F(SchemaTest, OldTablesGainPostedButNeverRegisterSystemColumns) {
   EXPECT_THAT(ColumnNames("Журнал_Хозрасчетный"), ElementsAre("id", "_type", "Сумма", "Содержание"));
 }
 
+TEST_F(SchemaTest, FieldsRepeatingSystemColumnsAreServedByThem) {
+  // The journal declares its accounts (one in other letters); for an accumulation register
+  // debit_acc is an ordinary field, parent_type is not.
+  ObjectMetadata ledger = Object("Проводки", object_type::kAccJournal,
+                                 {Dimension("Документ"), Dimension("debit_acc"), Dimension("CREDIT_ACC"), Resource("Сумма")});
+  ObjectMetadata moves = Object("Движения", object_type::kRegister,
+                                {Dimension("Parent_Type"), Dimension("debit_acc"), Resource("Количество")});
+  for (const auto& object : {ledger, moves}) ASSERT_TRUE(GlobalRegistry().Register(object));
+  const std::string synced =
+      "[Sync] Регистр синхронизирован: Журнал_Проводки\n"
+      "[Sync] Регистр синхронизирован: Журнал_Движения\n";
+  EXPECT_EQ(Sync({ledger, moves}), synced);
+  EXPECT_EQ(Sync({ledger, moves}), synced);  // the second start adds nothing
+  EXPECT_THAT(ColumnTypes("Журнал_Проводки"),
+              ElementsAre("id INTEGER", "timestamp DATETIME", "_type INTEGER", "parent_id INTEGER", "parent_type TEXT",
+                          "debit_acc TEXT", "credit_acc TEXT", "Документ TEXT", "Сумма REAL"));
+  EXPECT_THAT(ColumnTypes("Журнал_Движения"),
+              ElementsAre("id INTEGER", "timestamp DATETIME", "_type INTEGER", "parent_id INTEGER", "parent_type TEXT",
+                          "debit_acc TEXT", "Количество REAL"));
+
+  // A journal table from before the accounts were kept gains them once they are declared.
+  ASSERT_TRUE(storage::QueryRaw(R"(DROP TABLE "Журнал_Проводки")"));
+  ASSERT_TRUE(storage::QueryRaw(
+      R"(CREATE TABLE "Журнал_Проводки" ("id" INTEGER PRIMARY KEY AUTOINCREMENT, "_type" INTEGER NOT NULL, "Сумма" REAL))"));
+  std::string out = Sync({ledger});
+  EXPECT_THAT(out, HasSubstr("[Sync] Миграция: Добавлена колонка debit_acc в Журнал_Проводки\n"));
+  EXPECT_THAT(ColumnNames("Журнал_Проводки"), ElementsAre("id", "_type", "Сумма", "Документ", "debit_acc", "CREDIT_ACC"));
+}
+
 TEST_F(SchemaTest, ColumnCheckIgnoresLetterCase) {
   ASSERT_TRUE(storage::QueryRaw(R"(CREATE TABLE "Номенклатура" ("id" INTEGER PRIMARY KEY AUTOINCREMENT, "НАИМЕНОВАНИЕ" TEXT, "цена" REAL))"));
   std::string out = Sync(Configuration());
