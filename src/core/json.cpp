@@ -13,7 +13,13 @@
 namespace vorn {
 namespace {
 
-Value FromNlohmann(const nlohmann::json& j) {
+// Nesting deeper than this is refused: converting it would exhaust the stack.
+constexpr int kMaxParseDepth = 512;
+
+struct TooDeep {};
+
+Value FromNlohmann(const nlohmann::json& j, int depth = 0) {
+  if (depth > kMaxParseDepth) throw TooDeep{};
   switch (j.type()) {
     case nlohmann::json::value_t::null: return Value();
     case nlohmann::json::value_t::boolean: return Value(j.get<bool>());
@@ -25,7 +31,7 @@ Value FromNlohmann(const nlohmann::json& j) {
       ValueList list;
       bool all_records = !j.empty();
       for (const auto& item : j) {
-        list.push_back(FromNlohmann(item));
+        list.push_back(FromNlohmann(item, depth + 1));
         all_records = all_records && list.back().IsRecord();
       }
       list.of_records = all_records;
@@ -33,7 +39,7 @@ Value FromNlohmann(const nlohmann::json& j) {
     }
     case nlohmann::json::value_t::object: {
       Record record;
-      for (auto it = j.begin(); it != j.end(); ++it) record[it.key()] = FromNlohmann(it.value());
+      for (auto it = j.begin(); it != j.end(); ++it) record[it.key()] = FromNlohmann(it.value(), depth + 1);
       return Value(std::move(record));
     }
     default: return Value();
@@ -118,6 +124,8 @@ Result<Value> ParseJson(std::string_view text) {
     return FromNlohmann(nlohmann::json::parse(text));
   } catch (const nlohmann::json::exception& e) {
     return Fail(std::string("некорректный JSON: ") + e.what());
+  } catch (const TooDeep&) {
+    return Fail("некорректный JSON: вложенность глубже " + std::to_string(kMaxParseDepth) + " уровней");
   }
 }
 

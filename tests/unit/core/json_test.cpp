@@ -42,6 +42,12 @@ TEST(JsonRead, NumbersAreRealsAndObjectsRecords) {
 TEST(JsonRead, RejectsBrokenInput) {
   for (const char* bad : {"", "{", "{\"a\":}", "[1,]", "nul"}) EXPECT_FALSE(ParseJson(bad)) << bad;
   EXPECT_FALSE(ParseJsonObject("[1]"));
+  // Deep nesting from outside is refused instead of exhausting the stack.
+  std::string deep = std::string(200000, '[') + std::string(200000, ']');
+  auto refused = ParseJson(deep);
+  ASSERT_FALSE(refused);
+  EXPECT_NE(refused.error().message.find("вложенность глубже 512 уровней"), std::string::npos);
+  EXPECT_TRUE(ParseJson(std::string(500, '[') + std::string(500, ']')));
 }
 
 }  // namespace
