@@ -17,6 +17,7 @@
 #include "web/pages/delete_page.h"
 #include "web/pages/upload.h"
 #include "web/pages/page_handlers.h"
+#include "web/pages/print_page.h"
 
 namespace vorn::web {
 namespace {
@@ -71,7 +72,7 @@ void RegisterRoutes(Router& routes) {
   routes.Handle("/list/", handleList);
   routes.Handle("/form/", handleForm);
   routes.Handle("/delete/", handleSafeDelete);
-  routes.Handle("/print/", PageNotReady("Печатная форма"));
+  routes.Handle("/print/", handlePrint);
   routes.Handle("/report/", PageNotReady("Отчёт"));
   routes.Handle("/export/", PageNotReady("Экспорт CSV"));
   routes.Handle("/import/", PageNotReady("Импорт CSV"));

@@ -111,5 +111,64 @@ TEST_F(DefaultConfigServed, TheManagerSeesOnlyHisOwnInvoices) {
   EXPECT_NE(all.find("СЧ-ТЕСТ-0002"), std::string::npos);
 }
 
+// One document of each printable kind, printed through its template of the configuration.
+TEST_F(DefaultConfigServed, EveryPrintableDocumentPrintsThroughItsTemplate) {
+  testing::internal::CaptureStdout();
+  Insert("СистемныеКонстанты", {{"Логотип", "[\"/uploads/logo.png\"]"}, {"Печать", "[]"}});
+  testing::internal::GetCapturedStdout();
+  for (const char* document : {"СчетНаОплату", "ПриходнаяНакладная", "РасходнаяНакладная", "АктВыполненныхРабот"}) {
+    SCOPED_TRACE(document);
+    testing::internal::CaptureStdout();
+    int64_t id = Insert(document, {{"Номер", "ДОК-0007"},
+                                   {"Дата", "2025-03-05 14:07:09"},
+                                   {"Организация", "ООО Ромашка"},
+                                   {"Контрагент", "ООО Поставщик"},
+                                   {"Склад", "Основной склад"},
+                                   {"Товары", Value::RecordList({{{"Товар", Value("Стол")},
+                                                                 {"Количество", Value(int64_t{2})},
+                                                                 {"Цена", Value(500.0)},
+                                                                 {"Сумма", Value(1000.0)}}})},
+                                   {"ИтогоТовары", 1000.0},
+                                   {"СуммаДокумента", 1000.0}});
+    testing::internal::GetCapturedStdout();
+    auto headers = WithSession(Session("admin"));
+    testing::internal::CaptureStdout();
+    auto page = Client().Get("/print/" + std::string(document) + "/" + std::to_string(id), headers);
+    std::string printed = testing::internal::GetCapturedStdout();
+    ASSERT_TRUE(page);
+    EXPECT_EQ(page->status, 200) << page->body;
+    EXPECT_EQ(page->get_header_value("Content-Type"), "text/html; charset=utf-8");
+    for (const char* expected : {"<!DOCTYPE html>", "ДОК-0007", "05.03.2025 14:07", "ООО Ромашка", "ООО Поставщик",
+                                 "Стол", "500.00", "1000.00", "Одна тысяча рублей 00 коп.",
+                                 "src=\"/uploads/logo.png\"", "margin-left: 0px"})
+      EXPECT_NE(page->body.find(expected), std::string::npos) << expected;
+    EXPECT_EQ(page->body.find("{{"), std::string::npos);
+    EXPECT_EQ(page->body.find("class=\"stamp\""), std::string::npos) << "no seal image is stored";
+    EXPECT_EQ(page->body.find("<h2>Услуги</h2>"), std::string::npos) << "no service rows";
+    EXPECT_NE(printed.find("{{range $Стр := .Товары}}"), std::string::npos);
+  }
+}
+
+TEST_F(DefaultConfigServed, PrintingKeepsTheManagersRowFilter) {
+  testing::internal::CaptureStdout();
+  Insert("Сотрудники", {{"Наименование", "Смирнов Алексей Петрович"}});
+  int64_t own = Insert("СчетНаОплату", {{"Номер", "СЧ-СВОЙ"}, {"Менеджер", "Смирнов Алексей Петрович"}});
+  int64_t other = Insert("СчетНаОплату", {{"Номер", "СЧ-ЧУЖОЙ"}, {"Менеджер", "Другой Сотрудник"}});
+  testing::internal::GetCapturedStdout();
+  auto headers = WithSession(Session("manager"));
+  testing::internal::CaptureStdout();
+  auto allowed = Client().Get("/print/СчетНаОплату/" + std::to_string(own), headers);
+  auto hidden = Client().Get("/print/СчетНаОплату/" + std::to_string(other), headers);
+  auto refused = Client().Get("/print/ПриходнаяНакладная/1", headers);
+  testing::internal::GetCapturedStdout();
+  ASSERT_TRUE(allowed && hidden && refused);
+  EXPECT_EQ(allowed->status, 200);
+  EXPECT_NE(allowed->body.find("СЧ-СВОЙ"), std::string::npos);
+  EXPECT_EQ(hidden->status, 403);
+  EXPECT_NE(hidden->body.find("СчетНаОплату (RLS Запрет)"), std::string::npos);
+  EXPECT_EQ(hidden->body.find("СЧ-ЧУЖОЙ"), std::string::npos);
+  EXPECT_EQ(refused->status, 403);
+}
+
 }  // namespace
 }  // namespace vorn::test

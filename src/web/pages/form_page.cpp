@@ -18,14 +18,6 @@
 namespace vorn::web {
 namespace {
 
-// A table part held as JSON text (as some stored records carry it) read as its list.
-Value TableRows(const Value& value) {
-  if (value.IsText() && !value.AsText().empty() && value.AsText()[0] == '[') {
-    if (auto parsed = ParseJson(value.AsText()); parsed && parsed->IsList()) return *parsed;
-  }
-  return value;
-}
-
 // The source record of "create based on", when the user may read it.
 std::optional<Record> BaseRecord(const std::string& login, const std::string& base, const std::string& base_id) {
   if (!GlobalRegistry().Find(base) || !HasAccess(login, base, "ЧТЕНИЕ")) return std::nullopt;
@@ -59,24 +51,6 @@ void CopyFromBase(Record& record, const ObjectMetadata& object, const Record& so
       copied.push_back(std::move(copy));
     }
     if (!copied.empty()) record[part.Name] = Value::RecordList(std::move(copied));
-  }
-}
-
-// Table cells show the referenced records' names; the POST turns them back into ids.
-void ShowTableReferences(Record& record, const ObjectMetadata& object) {
-  for (const auto& part : object.TableParts) {
-    auto found = record.find(part.Name);
-    if (found == record.end()) continue;
-    found->second = TableRows(found->second);
-    if (!found->second.IsList()) continue;
-    for (Value& row : found->second.AsList()) {
-      if (!row.IsRecord()) continue;
-      for (const auto& column : part.Columns) {
-        auto cell = row.AsRecord().find(column.Name);
-        if (column.Type == data_type::kRef && cell != row.AsRecord().end())
-          cell->second = Value(getRepresentation(column.RefTo, cell->second));
-      }
-    }
   }
 }
 

@@ -1,7 +1,9 @@
 #include "storage/storage.h"
+#include "core/json.h"
 #include "core/unicode.h"
 #include "web/access.h"
 #include "web/pages/page_handlers.h"
+#include "web/representation.h"
 
 namespace vorn::web {
 
@@ -28,6 +30,30 @@ std::vector<std::string> CreatableTargets(const std::string& login, const Object
   for (const Value& target : declared.AsList())
     if (target.IsText() && HasAccess(login, target.AsText(), "ДОБАВЛЕНИЕ")) targets.push_back(target.AsText());
   return targets;
+}
+
+Value TableRows(const Value& value) {
+  if (value.IsText() && !value.AsText().empty() && value.AsText()[0] == '[') {
+    if (auto parsed = ParseJson(value.AsText()); parsed && parsed->IsList()) return *parsed;
+  }
+  return value;
+}
+
+void ShowTableReferences(Record& record, const ObjectMetadata& object) {
+  for (const auto& part : object.TableParts) {
+    auto found = record.find(part.Name);
+    if (found == record.end()) continue;
+    found->second = TableRows(found->second);
+    if (!found->second.IsList()) continue;
+    for (Value& row : found->second.AsList()) {
+      if (!row.IsRecord()) continue;
+      for (const auto& column : part.Columns) {
+        auto cell = row.AsRecord().find(column.Name);
+        if (column.Type == data_type::kRef && cell != row.AsRecord().end())
+          cell->second = Value(getRepresentation(column.RefTo, cell->second));
+      }
+    }
+  }
 }
 
 bool RowPassesFilter(const std::string& object, const std::string& id, const std::string& filter) {

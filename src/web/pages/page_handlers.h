@@ -35,6 +35,13 @@ std::vector<std::string> CreatableTargets(const std::string& login, const Object
 // (false when the query fails).
 bool RowPassesFilter(const std::string& object, const std::string& id, const std::string& filter);
 
+// A table part held as JSON text (as some stored records carry it) read as its list.
+Value TableRows(const Value& value);
+
+// Puts the display names of the referenced records into the reference cells of the
+// record's table parts (read as lists of rows first).
+void ShowTableReferences(Record& record, const ObjectMetadata& object);
+
 // Whether a stored "_posted" value means posted.
 bool IsPosted(const Value& posted);
 
