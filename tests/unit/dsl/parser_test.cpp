@@ -4,12 +4,14 @@
 
 #include "dsl/rule_table.h"
 #include "parse_helpers.h"
+#include "support/metadata_builders.h"
 
 namespace vorn::dsl {
 namespace {
 
 using test::Count;
 using test::ParseInto;
+using vorn::test::Element;
 
 std::string Warning(const std::string& literal, int code) {
   return "] [\x1b[33mPARSER WARN\x1b[0m] Пропуск неизвестного токена на верхнем уровне: '" + literal +
@@ -104,12 +106,6 @@ TEST(Parser, UnregisteredMemberIsSkippedOneToken) {
   ObjectMetadata owner;
   EXPECT_FALSE(CallMember(p, "НЕТ_ТАКОГО_ПРАВИЛА", owner));
   EXPECT_EQ(p.CurToken().Literal, "дальше");
-}
-
-UIElement Element(const std::string& id) {
-  UIElement e;
-  e.ID = id;
-  return e;
 }
 
 std::string Shape(const std::vector<UIElement>& list) {

@@ -8,47 +8,20 @@
 #include "logic_fixture.h"
 #include "storage/storage.h"
 #include "support/temp_dir.h"
+#include "support/test_database.h"
 
 namespace vorn::test {
-
-inline FieldMetadata Dimension(std::string name) {
-  FieldMetadata field = Field(std::move(name), data_type::kString);
-  field.IsDimension = true;
-  return field;
-}
-inline FieldMetadata Resource(std::string name) {
-  FieldMetadata field = Field(std::move(name), data_type::kNumber);
-  field.IsResource = true;
-  return field;
-}
-inline MovementMetadata Movement(std::string journal, std::string type, std::map<std::string, std::string> mappings,
-                                 std::string table_part = "") {
-  MovementMetadata movement;
-  movement.JournalName = std::move(journal);
-  movement.Type = std::move(type);
-  movement.Mappings = std::move(mappings);
-  movement.TablePart = std::move(table_part);
-  return movement;
-}
 
 class DatabaseTest : public LogicTest {
  protected:
   void SetUp() override {
     LogicTest::SetUp();
-    ASSERT_TRUE(storage::Connect((dir / "vorn.db").string()));
+    ConnectFresh(dir);
     Define(Model());
   }
   void TearDown() override {
     storage::Disconnect();
     LogicTest::TearDown();
-  }
-
-  static ObjectMetadata Object(std::string name, std::string type, std::vector<FieldMetadata> fields) {
-    ObjectMetadata object;
-    object.Name = std::move(name);
-    object.Type = std::move(type);
-    object.Fields = std::move(fields);
-    return object;
   }
 
   // Goods, warehouses and suppliers; the register "ОстаткиТоваров" (stock, no negative
@@ -90,26 +63,6 @@ class DatabaseTest : public LogicTest {
                                                  {{"Склад", "Склад"}, {"Товар", "Товары.Товар"},
                                                   {"Количество", "Товары.Количество"}})});
     return {goods, stores, suppliers, stock, ledger, receipt, sale};
-  }
-
-  void Define(const std::vector<ObjectMetadata>& objects) {
-    for (const auto& object : objects) ASSERT_TRUE(GlobalRegistry().Register(object)) << object.Name;
-    ::testing::internal::CaptureStdout();
-    auto synced = storage::SyncSchema(objects);
-    ::testing::internal::GetCapturedStdout();
-    ASSERT_TRUE(synced) << synced.error().message;
-  }
-
-  int64_t MustSave(const std::string& object, const Record& record) {
-    auto id = storage::Save(object, record);
-    EXPECT_TRUE(id) << object << ": " << (id ? "" : id.error().message);
-    return id.value_or(0);
-  }
-
-  std::vector<Record> Select(const std::string& sql) {
-    auto rows = storage::QueryRaw(sql);
-    EXPECT_TRUE(rows) << sql << ": " << (rows ? "" : rows.error().message);
-    return rows.value_or(std::vector<Record>{});
   }
 
   ObjectMetadata Metadata(const std::string& name) { return GlobalRegistry().Find(name).value(); }

@@ -16,10 +16,10 @@ class DefaultConfigurationTest : public LogicTest {
  protected:
   void SetUp() override {
     LogicTest::SetUp();
+    ConnectFresh(dir);
     dsl::DslParserWrapper parser(GlobalRegistry());
     ::testing::internal::CaptureStdout();
     ASSERT_TRUE(parser.Parse(std::string(*FindEmbedded(default_config::Files(), "main.vorn"))));
-    ASSERT_TRUE(storage::Connect((dir / "vorn.db").string()));
     std::vector<ObjectMetadata> objects;
     for (const char* type : {object_type::kCollection, object_type::kDocument, object_type::kRegister,
                              object_type::kAccJournal, object_type::kChartOfAccounts}) {
@@ -31,23 +31,15 @@ class DefaultConfigurationTest : public LogicTest {
     ASSERT_TRUE(parser.Errors().empty());
     ASSERT_TRUE(synced) << synced.error().message;
 
-    company = Save("Организации", {{"Наименование", Value("ООО Вектор")}});
-    store = Save("Склады", {{"Наименование", Value("Главный")}});
-    supplier = Save("Контрагенты", {{"Наименование", Value("ООО Поставщик")}});
-    table = Save("Товары", {{"Наименование", Value("Стол")}, {"ЦенаЗакупки", Value(1000.0)}});
-    Save("СистемныеКонстанты", {{"ОсновнаяОрганизация", Value(company)}, {"ОсновнойСклад", Value(store)}});
+    company = MustSave("Организации", {{"Наименование", Value("ООО Вектор")}});
+    store = MustSave("Склады", {{"Наименование", Value("Главный")}});
+    supplier = MustSave("Контрагенты", {{"Наименование", Value("ООО Поставщик")}});
+    table = MustSave("Товары", {{"Наименование", Value("Стол")}, {"ЦенаЗакупки", Value(1000.0)}});
+    MustSave("СистемныеКонстанты", {{"ОсновнаяОрганизация", Value(company)}, {"ОсновнойСклад", Value(store)}});
   }
   void TearDown() override {
     storage::Disconnect();
     LogicTest::TearDown();
-  }
-
-  int64_t Save(const std::string& object, const Record& record) {
-    ::testing::internal::CaptureStdout();
-    auto id = storage::Save(object, record);
-    ::testing::internal::GetCapturedStdout();
-    EXPECT_TRUE(id) << object << ": " << (id ? "" : id.error().message);
-    return id.value_or(0);
   }
 
   // A document made as the form page makes it: creation rules, the user's rows, save rules,
@@ -65,7 +57,7 @@ class DefaultConfigurationTest : public LogicTest {
     ::testing::internal::GetCapturedStdout();
     if (!created) return std::unexpected(created.error());
     if (!saved) return std::unexpected(saved.error());
-    int64_t id = Save(name, data.AsRecord());
+    int64_t id = MustSave(name, data.AsRecord());
     auto stored = storage::GetByID(name, Value(id));
     if (!stored) return std::unexpected(stored.error());
     ::testing::internal::CaptureStdout();
@@ -74,8 +66,6 @@ class DefaultConfigurationTest : public LogicTest {
     if (!posted) return std::unexpected(posted.error());
     return *stored;
   }
-
-  std::vector<Record> Select(const std::string& sql) { return storage::QueryRaw(sql).value_or(std::vector<Record>{}); }
 
   TempDir dir;
   int64_t company = 0, store = 0, supplier = 0, table = 0;

@@ -1,6 +1,7 @@
 #pragma once
-// Statements built the way the configuration parser stores them, and a fixture with the
-// operator and function tables registered in the process-wide registry.
+// Nested statements built the way the configuration parser stores them (the inner lists as
+// JSON), and a fixture with the operator and function tables registered in the process-wide
+// registry.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -12,20 +13,10 @@
 #include "engine/operators/operators.h"
 #include "metadata/metadata_json.h"
 #include "metadata/registry.h"
+#include "support/metadata_builders.h"
 
 namespace vorn::test {
 
-inline LogicAction Action(std::string type, std::string target, std::string formula, std::string literal) {
-  LogicAction action;
-  action.Type = std::move(type);
-  action.Target = std::move(target);
-  action.Formula = std::move(formula);
-  action.Literal = std::move(literal);
-  return action;
-}
-inline LogicAction Calc(std::string target, std::string formula) {
-  return Action("ВЫЧИСЛИТЬ", std::move(target), std::move(formula), "");
-}
 inline LogicAction If(std::string condition, const std::vector<LogicAction>& then_list,
                       const std::vector<LogicAction>& else_list = {}) {
   return Action("ЕСЛИ", else_list.empty() ? "null" : ActionsToJson(else_list), std::move(condition),
@@ -49,27 +40,10 @@ inline LogicAction Raise(std::string expr) { return Statement("ОШИБКА", st
 inline LogicAction Break() { return Statement("BREAK"); }
 inline LogicAction Continue() { return Statement("CONTINUE"); }
 
-inline LogicRule Rule(std::string event, std::vector<LogicAction> actions) {
-  LogicRule rule;
-  rule.Event = std::move(event);
-  rule.Actions = std::move(actions);
-  return rule;
-}
-
 inline ObjectMetadata Procedure(std::string name, std::vector<LogicAction> body) {
-  ObjectMetadata object;
-  object.Name = std::move(name);
-  object.Type = object_type::kProcess;
+  ObjectMetadata object = Object(std::move(name), object_type::kProcess);
   object.Rules.push_back(Rule("ON_EXECUTE", std::move(body)));
   return object;
-}
-
-inline FieldMetadata Field(std::string name, std::string type, std::string ref_to = "") {
-  FieldMetadata field;
-  field.Name = std::move(name);
-  field.Type = std::move(type);
-  field.RefTo = std::move(ref_to);
-  return field;
 }
 
 inline Value Rows(std::vector<Record> rows) { return Value::RecordList(std::move(rows)); }

@@ -2,16 +2,12 @@
 
 #include "metadata/metadata_json.h"
 #include "metadata/registry.h"
+#include "support/metadata_builders.h"
 
 namespace vorn {
 namespace {
 
-ObjectMetadata Object(std::string name, std::string type) {
-  ObjectMetadata o;
-  o.Name = std::move(name);
-  o.Type = std::move(type);
-  return o;
-}
+using test::Object;
 
 TEST(Registry, DuplicateNameKeepsFirst) {
   Registry r;

@@ -113,7 +113,7 @@ TEST_F(BalancesNumberingTest, ConcurrentCreationsGetDistinctConsecutiveNumbers) 
   std::vector<std::string> expected;
   for (int n = 1; n <= kThreads * kEach; ++n) expected.push_back(fmt::format("ПН-{}-{:04}", Year(), n));
   std::vector<std::string> numbers;
-  for (const auto& row : Rows(R"(SELECT "Номер" FROM "Заказ" ORDER BY "Номер")")) numbers.push_back(ToText(Get(row, "Номер")));
+  for (const auto& row : Select(R"(SELECT "Номер" FROM "Заказ" ORDER BY "Номер")")) numbers.push_back(ToText(Get(row, "Номер")));
   EXPECT_THAT(numbers, ElementsAreArray(expected));
 }
 

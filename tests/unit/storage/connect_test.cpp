@@ -52,14 +52,14 @@ TEST_F(ConnectTest, OptionsAfterQuestionMarkReplaceTheDefaults) {
   std::string out = testing::internal::GetCapturedStdout();
   ASSERT_TRUE(connected) << connected.error().message;
   EXPECT_THAT(out, HasSubstr("База данных подключена: " + path + "\n"));
-  EXPECT_EQ(ToText(Get(Rows("PRAGMA busy_timeout").front(), "timeout")), "1234");
+  EXPECT_EQ(ToText(Get(Select("PRAGMA busy_timeout").front(), "timeout")), "1234");
   EXPECT_TRUE(std::filesystem::exists(dir_ / "other.db"));
 
   // Without any busy-timeout option none is set.
   testing::internal::CaptureStdout();
   ASSERT_TRUE(storage::Connect((dir_ / "third.db").string() + "?cache=private"));
   testing::internal::GetCapturedStdout();
-  EXPECT_EQ(ToText(Get(Rows("PRAGMA busy_timeout").front(), "timeout")), "0");
+  EXPECT_EQ(ToText(Get(Select("PRAGMA busy_timeout").front(), "timeout")), "0");
   EXPECT_TRUE(std::filesystem::exists(dir_ / "third.db"));
 }
 
@@ -80,7 +80,7 @@ TEST_F(ConnectTest, FailuresCarryTheirStage) {
   }
   // A failed Connect keeps the working handle.
   EXPECT_TRUE(storage::Connected());
-  EXPECT_FALSE(Rows("SELECT 1 AS x").empty());
+  EXPECT_FALSE(Select("SELECT 1 AS x").empty());
 }
 
 TEST_F(ConnectTest, CallsBeforeConnectFailCleanly) {
@@ -111,7 +111,7 @@ TEST_F(ConnectTest, UtfLowerFoldsEveryKindOfValue) {
       {"utf_lower('ΣΑΣ İ')", "σασ i"},  // simple per-code-point mapping
   };
   for (const auto& c : cases) {
-    auto rows = Rows(std::string("SELECT ") + c.expression + " AS v");
+    auto rows = Select(std::string("SELECT ") + c.expression + " AS v");
     ASSERT_EQ(rows.size(), 1u);
     EXPECT_EQ(Get(rows[0], "v"), Value(c.expected)) << c.expression;
   }

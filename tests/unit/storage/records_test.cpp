@@ -26,7 +26,7 @@ class RecordsTest : public StorageTest {
 
   static Value Rows(std::vector<Record> rows) { return Value::RecordList(std::move(rows)); }
   int64_t CountRows(const std::string& table) {
-    return Get(StorageTest::Rows("SELECT COUNT(*) AS n FROM \"" + table + "\"").at(0), "n").AsInt();
+    return Get(Select("SELECT COUNT(*) AS n FROM \"" + table + "\"").at(0), "n").AsInt();
   }
 };
 
@@ -46,13 +46,13 @@ TEST_F(RecordsTest, ReferencesAreStoredByNameAndReadBackAsIds) {
   };
   for (const auto& c : cases) {
     int64_t id = MustSave("Накладная", {{"Номер", Value("1")}, {"Контрагент", c.given}});
-    auto stored = StorageTest::Rows("SELECT \"Контрагент\" FROM \"Накладная\" WHERE id = " + std::to_string(id));
+    auto stored = Select("SELECT \"Контрагент\" FROM \"Накладная\" WHERE id = " + std::to_string(id));
     EXPECT_EQ(Get(stored.at(0), "Контрагент"), Value(c.stored)) << ToText(c.given);
     EXPECT_EQ(Get(MustGet("Накладная", id), "Контрагент"), c.read_back) << ToText(c.given);
   }
   // A target without "Наименование" or "Номер" is named by its id.
   int64_t id = MustSave("Накладная", {{"Номер", Value("2")}, {"Склад", Value(store)}});
-  EXPECT_EQ(Get(StorageTest::Rows("SELECT \"Склад\" FROM \"Накладная\" WHERE id = " + std::to_string(id)).at(0), "Склад"),
+  EXPECT_EQ(Get(Select("SELECT \"Склад\" FROM \"Накладная\" WHERE id = " + std::to_string(id)).at(0), "Склад"),
             Value(std::to_string(store)));
   EXPECT_EQ(Get(MustGet("Накладная", id), "Склад"), Value(store));
   // Blank references stay blank.

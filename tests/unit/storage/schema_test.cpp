@@ -58,7 +58,7 @@ TEST_F(SchemaTest, FirstStartCreatesEveryTableWithExactColumns) {
             "[Sync] Регистр синхронизирован: Журнал_Хозрасчетный\n"
             "[Storage] Таблица синхронизирована: План\n");
   // The full definitions, constraints included.
-  auto sql = Rows("SELECT sql FROM sqlite_master WHERE name = 'Журнал_Остатки'");
+  auto sql = Select("SELECT sql FROM sqlite_master WHERE name = 'Журнал_Остатки'");
   EXPECT_EQ(ToText(Get(sql.at(0), "sql")),
             R"(CREATE TABLE "Журнал_Остатки" ("id" INTEGER PRIMARY KEY AUTOINCREMENT, "timestamp" DATETIME DEFAULT CURRENT_TIMESTAMP, )"
             R"("_type" INTEGER NOT NULL, "parent_id" INTEGER, "parent_type" TEXT, "Товар" TEXT, "Склад" TEXT, "Количество" REAL, "Документ" TEXT))");
@@ -66,13 +66,13 @@ TEST_F(SchemaTest, FirstStartCreatesEveryTableWithExactColumns) {
 
 TEST_F(SchemaTest, IndexesForTablePartsAndRegisters) {
   Sync(Configuration());
-  auto indexes = Rows("SELECT name, tbl_name FROM sqlite_master WHERE type = 'index' ORDER BY name");
+  auto indexes = Select("SELECT name, tbl_name FROM sqlite_master WHERE type = 'index' ORDER BY name");
   std::vector<std::string> names;
   for (const auto& row : indexes) names.push_back(ToText(Get(row, "name")));
   EXPECT_THAT(names, ElementsAre("Журнал_Остатки#balance", "Журнал_Остатки#parent", "Журнал_Хозрасчетный#parent",
                                  "Приход_Товары#parent_id"));
   std::vector<std::string> balance;
-  for (const auto& row : Rows(R"(SELECT name FROM pragma_index_info('Журнал_Остатки#balance') ORDER BY seqno)"))
+  for (const auto& row : Select(R"(SELECT name FROM pragma_index_info('Журнал_Остатки#balance') ORDER BY seqno)"))
     balance.push_back(ToText(Get(row, "name")));
   EXPECT_THAT(balance, ElementsAre("Товар", "Склад", "_type", "Количество"));
 
@@ -81,7 +81,7 @@ TEST_F(SchemaTest, IndexesForTablePartsAndRegisters) {
   widened[2].Fields.push_back(Dimension("Партия"));
   Sync(widened);
   balance.clear();
-  for (const auto& row : Rows(R"(SELECT name FROM pragma_index_info('Журнал_Остатки#balance') ORDER BY seqno)"))
+  for (const auto& row : Select(R"(SELECT name FROM pragma_index_info('Журнал_Остатки#balance') ORDER BY seqno)"))
     balance.push_back(ToText(Get(row, "name")));
   EXPECT_THAT(balance, ElementsAre("Товар", "Склад", "Партия", "_type", "Количество"));
 }
@@ -120,7 +120,7 @@ TEST_F(SchemaTest, OldTablesGainPostedButNeverRegisterSystemColumns) {
   std::string out = Sync(Configuration());
   EXPECT_THAT(out, HasSubstr("[Storage] Миграция: Добавлена колонка _posted в Приход\n"));
   EXPECT_THAT(ColumnNames("Приход"), ElementsAre("id", "Номер", "_posted", "Дата", "Проведен"));
-  EXPECT_EQ(Get(Rows(R"(SELECT "_posted" FROM "Приход")").at(0), "_posted"), Value(0));
+  EXPECT_EQ(Get(Select(R"(SELECT "_posted" FROM "Приход")").at(0), "_posted"), Value(0));
   EXPECT_THAT(ColumnNames("Журнал_Хозрасчетный"), ElementsAre("id", "_type", "Сумма", "Содержание"));
 }
 

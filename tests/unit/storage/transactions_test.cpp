@@ -11,7 +11,7 @@ class TransactionsTest : public StorageTest {
     StorageTest::SetUp();
     Define({Object("Остатки", object_type::kRegister, {Dimension("Товар"), Resource("Количество")})});
   }
-  int64_t Count() { return Get(Rows(R"(SELECT COUNT(*) AS n FROM "Журнал_Остатки")").at(0), "n").AsInt(); }
+  int64_t Count() { return Get(Select(R"(SELECT COUNT(*) AS n FROM "Журнал_Остатки")").at(0), "n").AsInt(); }
   Status Move(int type, double quantity) {
     auto saved = storage::Save("Остатки", {{"_type", Value(type)}, {"Товар", Value("Болт")}, {"Количество", Value(quantity)}});
     if (!saved) return std::unexpected(saved.error());

@@ -2,10 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include "support/metadata_builders.h"
 #include "ui/date_display.h"
 #include "ui/table_renderer.h"
 #include "ui/transpiler.h"
-#include "unit/ui/fixtures.h"
 
 namespace vorn {
 namespace {

@@ -4,10 +4,10 @@
 #include <gtest/gtest.h>
 
 #include "core/embedded.h"
+#include "support/metadata_builders.h"
 #include "templating/template.h"
 #include "ui/descriptor_value.h"
 #include "ui/form_builder.h"
-#include "unit/ui/fixtures.h"
 #include "unit/ui/script_check.h"
 
 namespace vorn {

@@ -6,11 +6,11 @@
 
 #include "core/embedded.h"
 #include "core/json.h"
-#include "templating/template.h"
+#include "support/metadata_builders.h"
 #include "support/temp_dir.h"
+#include "templating/template.h"
 #include "ui/table_renderer.h"
 #include "ui/transpiler.h"
-#include "unit/ui/fixtures.h"
 #include "unit/ui/mini_dom.h"
 
 namespace vorn {

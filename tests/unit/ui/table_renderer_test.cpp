@@ -4,9 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include "support/metadata_builders.h"
 #include "ui/date_display.h"
 #include "ui/transpiler.h"
-#include "unit/ui/fixtures.h"
 #include "unit/ui/script_check.h"
 
 namespace vorn {

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "unit/ui/fixtures.h"
+#include "support/metadata_builders.h"
 #include "unit/ui/script_check.h"
 
 namespace vorn {

@@ -3,6 +3,7 @@
 #include "metadata/registry.h"
 #include "storage/storage.h"
 #include "support/temp_dir.h"
+#include "support/test_database.h"
 #include "web/representation.h"
 
 namespace vorn::web {
@@ -12,7 +13,7 @@ class RepresentationTest : public testing::Test {
  protected:
   void SetUp() override {
     GlobalRegistry().Clear();
-    ASSERT_TRUE(storage::Connect((dir_ / "vorn.db").string()));
+    test::ConnectFresh(dir_);
     for (const char* sql : {
              "CREATE TABLE \"Склады\" (id INTEGER PRIMARY KEY, \"Наименование\" TEXT)",
              "CREATE TABLE \"Поступление\" (id INTEGER PRIMARY KEY, \"Номер\" TEXT, \"Дата\" TEXT)",
