@@ -11,13 +11,6 @@ Value columnValue(const UIColumn& column) {
                       {"FilterCategory", Value(column.FilterCategory)}});
 }
 
-Value elementList(const std::vector<UIElement>& elements) {
-  ValueList list;
-  list.of_records = true;
-  for (const UIElement& element : elements) list.push_back(ElementValue(element));
-  return Value(std::move(list));
-}
-
 }  // namespace
 
 Value ElementValue(const UIElement& element) {
@@ -36,7 +29,7 @@ Value ElementValue(const UIElement& element) {
                       {"Style", Value(element.Style)},
                       {"Options", Value(std::move(options))},
                       {"Columns", Value(std::move(columns))},
-                      {"Elements", elementList(element.Elements)},
+                      {"Elements", ElementsValue(element.Elements)},
                       {"AutoLookup", Value(element.AutoLookup)},
                       {"DisableFolderSelect", Value(element.DisableFolderSelect)},
                       {"RefTo", Value(element.RefTo)},
@@ -45,11 +38,18 @@ Value ElementValue(const UIElement& element) {
                       {"IsRaw", Value(element.IsRaw)}});
 }
 
+Value ElementsValue(const std::vector<UIElement>& elements) {
+  ValueList list;
+  list.of_records = true;
+  for (const UIElement& element : elements) list.push_back(ElementValue(element));
+  return Value(std::move(list));
+}
+
 Record DescriptorRecord(const UIDescriptor& descriptor) {
   return Record{{"Title", Value(descriptor.Title)},
                 {"ObjectType", Value(descriptor.ObjectType)},
                 {"ObjectName", Value(descriptor.ObjectName)},
-                {"Elements", elementList(descriptor.Elements)},
+                {"Elements", ElementsValue(descriptor.Elements)},
                 {"LogicJS", Value(descriptor.LogicJS)},
                 {"Data", descriptor.Data},
                 {"StatusLabel", Value(descriptor.StatusLabel)},

@@ -10,6 +10,8 @@ namespace vorn {
 // (texts), Columns (records Name, Label, Type, RefTo, FilterCategory), Elements, AutoLookup,
 // DisableFolderSelect, RefTo, FilterCategory, RawHTML, IsRaw.
 Value ElementValue(const UIElement& element);
+// The elements as a list of such records.
+Value ElementsValue(const std::vector<UIElement>& elements);
 // Title, ObjectType, ObjectName, Elements, LogicJS, Data, StatusLabel, StatusColor, Uptime;
 // a page adds its own members (HasPrintTemplate, AllDocuments, ...) to the record.
 Record DescriptorRecord(const UIDescriptor& descriptor);

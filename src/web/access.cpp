@@ -1,17 +1,14 @@
 #include "web/access.h"
 
 #include <cctype>
-#include <cerrno>
-#include <cstring>
-#include <fstream>
 #include <optional>
-#include <sstream>
 #include <string_view>
 
 #include "core/log.h"
 #include "core/unicode.h"
 #include "metadata/registry.h"
 #include "storage/storage.h"
+#include "web/config_file.h"
 
 namespace vorn::web {
 namespace {
@@ -176,14 +173,12 @@ std::string getRLSFilter(const std::string& login, const std::string& object) {
     return "";
   }
 
-  std::ifstream in(kConfigPath, std::ios::binary);
-  if (!in) {
-    Debug(std::string("Ошибка чтения DSL: open ") + kConfigPath + ": " + std::strerror(errno));
+  auto config = ReadConfigFile();
+  if (!config) {
+    Debug("Ошибка чтения DSL: " + config.error().message);
     return "";
   }
-  std::ostringstream buffer;
-  buffer << in.rdbuf();
-  const std::string text = buffer.str();
+  const std::string& text = *config;
 
   auto block = RoleBlock(text, user.Role);
   if (!block) {

@@ -18,6 +18,7 @@
 #include "web/pages/upload.h"
 #include "web/pages/page_handlers.h"
 #include "web/pages/print_page.h"
+#include "web/pages/report_page.h"
 
 namespace vorn::web {
 namespace {
@@ -73,7 +74,7 @@ void RegisterRoutes(Router& routes) {
   routes.Handle("/form/", handleForm);
   routes.Handle("/delete/", handleSafeDelete);
   routes.Handle("/print/", handlePrint);
-  routes.Handle("/report/", PageNotReady("Отчёт"));
+  routes.Handle("/report/", handleReport);
   routes.Handle("/export/", PageNotReady("Экспорт CSV"));
   routes.Handle("/import/", PageNotReady("Импорт CSV"));
   routes.Handle("/api/", PageNotReady("API"));

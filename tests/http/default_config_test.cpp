@@ -24,11 +24,13 @@ class DefaultConfigServed : public ConfiguredWebTest {
     testing::internal::CaptureStdout();
     Load(std::string(FindEmbedded(default_config::Files(), "main.vorn").value_or("")));
     Insert("Организации", {{"Наименование", "ООО Ромашка"}});
-    Insert("Склады", {{"Наименование", "Основной склад"}});
+    warehouse_ = Insert("Склады", {{"Наименование", "Основной склад"}});
     Insert("Контрагенты", {{"Наименование", "ООО Поставщик"}});
     Insert("Товары", {{"Наименование", "Стол"}});
     testing::internal::GetCapturedStdout();
   }
+
+  int64_t WarehouseId() const { return warehouse_; }
 
   std::string Session(const std::string& login) {
     testing::internal::CaptureStdout();
@@ -62,6 +64,9 @@ class DefaultConfigServed : public ConfiguredWebTest {
            "\"Количество\":\"" +
            quantity + "\",\"Цена\":\"1000\",\"Сумма\":\"" + sum + "\"}],\"Услуги\":[]}";
   }
+
+ private:
+  int64_t warehouse_ = 0;
 };
 
 TEST_F(DefaultConfigServed, EveryUserSignsInWithTheFirstLoginPassword) {
@@ -168,6 +173,36 @@ TEST_F(DefaultConfigServed, PrintingKeepsTheManagersRowFilter) {
   EXPECT_NE(hidden->body.find("СчетНаОплату (RLS Запрет)"), std::string::npos);
   EXPECT_EQ(hidden->body.find("СЧ-ЧУЖОЙ"), std::string::npos);
   EXPECT_EQ(refused->status, 403);
+}
+
+
+// Every report of the menu opens with no parameters; the stock balance follows the posted
+// receipt and sale.
+TEST_F(DefaultConfigServed, EveryReportOpensAndTheStockReportShowsTheBalance) {
+  auto reports = GlobalRegistry().GetAllByType(object_type::kReport);
+  EXPECT_EQ(reports.size(), 10u);
+  auto headers = WithSession(Session("admin"));
+  for (const auto& report : reports) {
+    testing::internal::CaptureStdout();
+    auto page = Client().Get("/report/" + report.Name, headers);
+    testing::internal::GetCapturedStdout();
+    ASSERT_TRUE(page);
+    EXPECT_EQ(page->status, 200) << report.Name << ": " << page->body;
+    EXPECT_NE(page->body.find("Нет данных для построения отчета."), std::string::npos) << report.Name;
+  }
+
+  ASSERT_EQ(Get(Post("/form/ПриходнаяНакладная", GoodsBody("10", "10000")), "success"), Value(true));
+  ASSERT_EQ(Get(Post("/form/РасходнаяНакладная", GoodsBody("4", "4000")), "success"), Value(true));
+  auto stock = Html("/report/СкладскиеОстатки?Склад=" + std::to_string(WarehouseId()), "admin");
+  EXPECT_NE(stock.find("<td>ООО Ромашка</td>"), std::string::npos) << stock;
+  EXPECT_NE(stock.find("<td>Основной склад</td>"), std::string::npos);
+  EXPECT_NE(stock.find("<td>Стол</td>"), std::string::npos);
+  EXPECT_NE(stock.find("<td>6</td>"), std::string::npos);
+  EXPECT_NE(stock.find("<td>6000.00</td>"), std::string::npos);  // ОстатокСумма: an amount
+  EXPECT_NE(stock.find("selected>Основной склад</option>"), std::string::npos);
+  EXPECT_NE(stock.find("Всего записей: <b id=\"report-total\">1</b>"), std::string::npos);
+  auto other = Html("/report/СкладскиеОстатки?Товар=%D0%94%D0%B8%D0%B2%D0%B0%D0%BD", "admin");  // «Диван»
+  EXPECT_NE(other.find("Нет данных для построения отчета."), std::string::npos);
 }
 
 }  // namespace

@@ -168,9 +168,10 @@ TEST_F(List, RefusalsAndReports) {
   auto forbidden = Page("/list/Отгрузка", "reader");
   EXPECT_EQ(forbidden->status, 403);
   EXPECT_NE(forbidden->body.find("Отгрузка"), std::string::npos);
-  auto report = Page("/list/Продажи");
-  EXPECT_EQ(report->status, 501);
-  EXPECT_NE(report->body.find("Страница отчётов пока недоступна"), std::string::npos);
+  auto report = Page("/list/Продажи");  // handed over to the report page
+  EXPECT_EQ(report->status, 200);
+  EXPECT_NE(report->body.find("<title>Отчёт: Продажи - VORN</title>"), std::string::npos);
+  EXPECT_NE(report->body.find("<td>1.00</td>"), std::string::npos);
 }
 
 }  // namespace

@@ -695,6 +695,12 @@
     runRuleScript();
     const form = document.getElementById('dynamic-form');
     if (form) initForm(form);
+    // The report page's parameter panel: reference search boxes and date pickers.
+    const reportFilters = document.getElementById('report-filters');
+    if (reportFilters) {
+      initSelectSearchBoxes(reportFilters);
+      initDatePickers(reportFilters);
+    }
     initListSearch();
   });
 

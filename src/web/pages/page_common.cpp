@@ -1,3 +1,6 @@
+#include <charconv>
+#include <cmath>
+
 #include "storage/storage.h"
 #include "core/json.h"
 #include "core/unicode.h"
@@ -75,6 +78,32 @@ Value TextList(const std::vector<std::string>& texts) {
   ValueList list;
   for (const auto& text : texts) list.emplace_back(text);
   return Value(std::move(list));
+}
+
+std::optional<int64_t> ParseInteger(const std::string& text) {
+  int64_t number = 0;
+  auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), number);
+  if (error != std::errc() || end != text.data() + text.size() || text.empty()) return std::nullopt;
+  return number;
+}
+
+int64_t PageNumber(const std::string& text) {
+  auto page = ParseInteger(text);
+  return page && *page >= 1 ? *page : 1;
+}
+
+std::optional<double> ParseReal(const std::string& text) {
+  double number = 0;
+  auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), number);
+  if (error != std::errc() || end != text.data() + text.size() || text.empty()) return std::nullopt;
+  return number;
+}
+
+int64_t CountFrom(const Result<std::vector<Record>>& counted) {
+  if (!counted || counted->empty()) return 0;
+  auto number = ParseReal(TrimSpace(ToText(Get(counted->front(), "cnt"))));
+  if (!number || !(std::fabs(*number) < 9e18)) return 0;  // NaN and what no int64 holds
+  return static_cast<int64_t>(*number);
 }
 
 bool KeyHasFragment(const std::string& key, const std::vector<std::string>& fragments) {

@@ -1,8 +1,10 @@
 #pragma once
 // The list and form pages of configured objects, and what both of them share.
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "core/error.h"
 #include "metadata/metadata.h"
 #include "ui/form_builder.h"
 #include "web/router.h"
@@ -47,6 +49,19 @@ bool IsPosted(const Value& posted);
 
 // Texts as a template list.
 Value TextList(const std::vector<std::string>& texts);
+
+// The whole text read as a decimal integer.
+std::optional<int64_t> ParseInteger(const std::string& text);
+
+// A page number from the query: anything that is not an integer, or is below 1, is 1.
+int64_t PageNumber(const std::string& text);
+
+// The whole text read as a real number.
+std::optional<double> ParseReal(const std::string& text);
+
+// The "cnt" column of a count query's first row, read through its trimmed text form as a
+// real number and truncated; 0 when the query failed or gave nothing readable.
+int64_t CountFrom(const Result<std::vector<Record>>& counted);
 
 // Whether `key`, lower-cased, contains one of `fragments`.
 bool KeyHasFragment(const std::string& key, const std::vector<std::string>& fragments);

@@ -2,9 +2,6 @@
 // configuration file over the record, outside the page shell.
 #include "web/pages/print_page.h"
 
-#include <fstream>
-#include <sstream>
-
 #include "core/embedded.h"
 #include "core/json.h"
 #include "core/log.h"
@@ -12,6 +9,7 @@
 #include "storage/storage.h"
 #include "templating/template.h"
 #include "web/access.h"
+#include "web/config_file.h"
 #include "web/pages/page_handlers.h"
 #include "web/print/print_functions.h"
 #include "web/print/print_template.h"
@@ -26,12 +24,7 @@ constexpr const char* kSettingsObject = "СистемныеКонстанты";
 // The configuration file as it is now, so print templates follow its edits without a
 // restart; the built-in configuration when the file cannot be read.
 std::string ConfigurationText() {
-  std::ifstream in(kConfigPath, std::ios::binary);
-  if (in) {
-    std::ostringstream text;
-    text << in.rdbuf();
-    if (in.good() || in.eof()) return text.str();
-  }
+  if (auto text = ReadConfigFile()) return std::move(*text);
   return std::string(FindEmbedded(default_config::Files(), "main.vorn").value_or(std::string_view{}));
 }
 

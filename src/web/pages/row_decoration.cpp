@@ -1,0 +1,81 @@
+#include "web/pages/row_decoration.h"
+
+#include <algorithm>
+#include <optional>
+#include <set>
+
+#include <fmt/format.h>
+
+#include "core/unicode.h"
+#include "ui/html_escape.h"
+#include "web/pages/page_handlers.h"
+
+namespace vorn::web {
+namespace {
+
+std::string NumberMarkup(const Value& number, bool posted) {
+  std::string text = EscapeHTML(ToText(number));
+  if (posted)
+    return "<span class=\"text-success fw-bold\" title=\"Документ проведен\"><i class=\"bi bi-check-circle-fill me-1\"></i>" +
+           text + "</span>";
+  return "<span class=\"text-secondary\" title=\"Черновик (не проведен)\"><i class=\"bi bi-pencil-square me-1\"></i>" +
+         text + "</span>";
+}
+
+std::string FileMarkup(const Value& files) {
+  std::string text = TrimSpace(ToText(files));
+  if (text.empty() || text == "<nil>" || text == "[]")
+    return "<i class=\"bi bi-image text-secondary opacity-25\" title=\"Нет фото\"></i>";
+  return "<i class=\"bi bi-image text-success\" title=\"Файлы прикреплены\"></i>";
+}
+
+// A register row's link to the document that made it.
+std::optional<std::string> DocumentLink(const Record& record, const Value& value) {
+  if (!value.IsText() || value.AsText().empty() || value.AsText()[0] == '<') return std::nullopt;
+  const Value& type = Get(record, "parent_type");
+  const Value& id = Get(record, "parent_id");
+  if (!type.IsText() || type.AsText().empty() || id.IsNull() || ToText(id).empty()) return std::nullopt;
+  return "<a href=\"/form/" + EscapeHTML(type.AsText()) + "/" + EscapeHTML(ToText(id)) +
+         "\" class=\"text-decoration-none\"><i class=\"bi bi-file-earmark-text me-1\"></i>" +
+         EscapeHTML(value.AsText()) + "</a>";
+}
+
+}  // namespace
+
+void DecorateRow(Record& record, const ObjectMetadata& object, const std::vector<std::string>& amount_fragments) {
+  std::set<std::string> files;
+  for (const auto& field : object.Fields)
+    if (field.Type == data_type::kFile) files.insert(field.Name);
+  Record markup;
+  for (auto& [key, value] : record) {
+    if (key == "Номер" && object.Type == object_type::kDocument && record.contains("_posted")) {
+      std::string text = ToText(value);
+      if (!text.empty() && text != "<nil>") {
+        value = Value(NumberMarkup(value, IsPosted(Get(record, "_posted"))));
+        markup[key] = Value(true);
+      }
+      continue;
+    }
+    if (files.contains(key)) {
+      value = Value(FileMarkup(value));
+      markup[key] = Value(true);
+      continue;
+    }
+    if (key == "Документ") {
+      if (auto link = DocumentLink(record, value)) {
+        value = Value(*link);
+        markup[key] = Value(true);
+      }
+    }
+    if (!markup.contains(key) && KeyHasFragment(key, amount_fragments)) {
+      std::string text = ToText(value);
+      if (!text.empty() && text != "<nil>") {
+        std::replace(text.begin(), text.end(), ',', '.');
+        if (auto number = ParseReal(text)) value = Value(fmt::format("{:.2f}", *number));
+      }
+    }
+  }
+  record[kMarkupKeys] = Value(std::move(markup));
+}
+
+}  // namespace vorn::web
