@@ -1,7 +1,8 @@
 // VORN browser script, loaded by the page shell on every page: runs the object's rule
 // script, turns reference selects into search boxes, attaches date pickers and masks,
 // adds and removes table rows, uploads files with previews, validates and submits the
-// form as JSON, shows the error dialog, and drives the list page's search box and tree.
+// form as JSON, shows the error dialog, and drives the list page's search box and tree
+// and the report page's parameter panel (search boxes and date pickers).
 (function () {
   'use strict';
 
