@@ -5,6 +5,7 @@
 
 #include <fmt/format.h>
 
+#include "core/arithmetic.h"
 #include "core/unicode.h"
 #include "storage/database.h"
 #include "storage/object_info.h"
@@ -23,12 +24,6 @@ const FieldMetadata* ParentField(const ObjectMetadata& object) {
   for (const auto& field : object.Fields)
     if (field.Type == data_type::kRef && field.RefTo == object.Name) return &field;
   return nullptr;
-}
-
-int64_t SaturatingProduct(int64_t a, int64_t b) {
-  int64_t out = 0;
-  if (__builtin_mul_overflow(a, b, &out)) return (a < 0) != (b < 0) ? INT64_MIN : INT64_MAX;
-  return out;
 }
 
 // Roots from `offset`, at most `size` of them (all when size is negative, as SQL's LIMIT).

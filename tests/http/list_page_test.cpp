@@ -92,6 +92,11 @@ TEST_F(List, RowLevelConditionShowsOwnRecordsNewestFirstAndSearchesIds) {
   EXPECT_NE(by_id.find("data-id=\"" + std::to_string(third) + "\""), std::string::npos);
   EXPECT_EQ(RowCount(Html("/list/Заказы?q=%D0%BF%D0%B5%D1%80%D0%B2%D1%8B%D0%B9", "manager")), 0);  // «первый»
   EXPECT_EQ(RowCount(Html("/list/Заказы", "admin")), 3);
+  // A page number whose offset no integer holds shows an empty page.
+  auto far = Page("/list/Заказы?p=900000000000000000", "manager");
+  ASSERT_TRUE(far);
+  EXPECT_EQ(far->status, 200);
+  EXPECT_EQ(RowCount(far->body), 0);
   (void)first;
 }
 

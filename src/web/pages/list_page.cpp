@@ -4,6 +4,7 @@
 
 #include <fmt/format.h>
 
+#include "core/arithmetic.h"
 #include "core/log.h"
 #include "metadata/registry.h"
 #include "storage/storage.h"
@@ -40,7 +41,7 @@ ListPage RestrictedList(const ObjectMetadata& object, const std::string& filter,
   }
   result.total = CountFrom(storage::Query("SELECT COUNT(*) AS cnt FROM " + table + " WHERE " + condition, params));
   std::string sql = "SELECT * FROM " + table + " WHERE " + condition + " ORDER BY id DESC LIMIT " +
-                    std::to_string(kPageSize) + " OFFSET " + std::to_string((page - 1) * kPageSize);
+                    std::to_string(kPageSize) + " OFFSET " + std::to_string(SaturatingProduct(page - 1, kPageSize));
   LogPlain("RLS DEBUG", "Выполняем SQL списка: " + sql);
   if (auto rows = storage::Query(sql, params)) result.rows = std::move(*rows);
   LogPlain("RLS", fmt::format("Применено ограничение для {}: {} (Найдено строк: {})", object.Name, filter,

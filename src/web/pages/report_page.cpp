@@ -5,6 +5,7 @@
 
 #include <fmt/format.h>
 
+#include "core/arithmetic.h"
 #include "core/log.h"
 #include "metadata/registry.h"
 #include "storage/storage.h"
@@ -56,11 +57,6 @@ std::string QueryValuesText(const httplib::Params& params) {
 int64_t PageSize(const std::string& text) {
   auto size = ParseInteger(text);
   return size && *size >= 1 ? *size : kDefaultLimit;
-}
-
-int64_t SaturatingProduct(int64_t a, int64_t b) {
-  int64_t product = 0;
-  return __builtin_mul_overflow(a, b, &product) ? std::numeric_limits<int64_t>::max() : product;
 }
 
 }  // namespace
