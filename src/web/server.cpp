@@ -14,6 +14,7 @@
 #include "web/gate.h"
 #include "web/pages.h"
 #include "web/pages/autocomplete_page.h"
+#include "web/pages/csv_pages.h"
 #include "web/pages/delete_page.h"
 #include "web/pages/upload.h"
 #include "web/pages/page_handlers.h"
@@ -75,8 +76,8 @@ void RegisterRoutes(Router& routes) {
   routes.Handle("/delete/", handleSafeDelete);
   routes.Handle("/print/", handlePrint);
   routes.Handle("/report/", handleReport);
-  routes.Handle("/export/", PageNotReady("Экспорт CSV"));
-  routes.Handle("/import/", PageNotReady("Импорт CSV"));
+  routes.Handle("/export/", handleExport);
+  routes.Handle("/import/", handleImport);
   routes.Handle("/api/", PageNotReady("API"));
   routes.Handle("/api/autocomplete", handleAutocomplete);
   routes.Handle("/settings", handleSettings);

@@ -69,6 +69,13 @@ std::optional<std::string> UploadExtension(const std::string& client_name) {
   return extension;
 }
 
+const httplib::MultipartFormData* UploadedFile(const httplib::Request& request, const std::string& field) {
+  auto [first, last] = request.files.equal_range(field);
+  for (auto it = first; it != last; ++it)
+    if (!it->second.filename.empty()) return &it->second;
+  return nullptr;
+}
+
 void HandleUpload(const WebRequest& request, httplib::Response& response) {
   const httplib::Request& http = request.http;
   if (http.method != "POST") {
@@ -85,10 +92,7 @@ void HandleUpload(const WebRequest& request, httplib::Response& response) {
     refuse(response, 413, "Ошибка обработки формы или файл слишком большой (макс 10МБ)");
     return;
   }
-  const httplib::MultipartFormData* file = nullptr;
-  auto [first, last] = http.files.equal_range("file");
-  for (auto it = first; it != last && !file; ++it)
-    if (!it->second.filename.empty()) file = &it->second;
+  const httplib::MultipartFormData* file = UploadedFile(http, "file");
   if (!file) {
     refuse(response, 400, "Файл не найден в запросе (ожидается поле 'file')");
     return;

@@ -17,6 +17,10 @@ inline constexpr size_t kMaxUploadBytes = 10 * 1024 * 1024;
 
 void HandleUpload(const WebRequest& request, httplib::Response& response);
 
+// The first part of the multipart field `field` that carries a file (has a file name), or
+// null.
+const httplib::MultipartFormData* UploadedFile(const httplib::Request& request, const std::string& field);
+
 // The extension a client's file name gives the stored file: from the last "." when no "/"
 // or "\" follows it, lower-cased, kept only when it is a dot and ASCII letters or digits
 // ("photo.JPG" gives ".jpg", "a.b/c" and "a." give nothing).

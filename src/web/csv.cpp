@@ -1,0 +1,153 @@
+#include "web/csv.h"
+
+#include <optional>
+
+#include <fmt/format.h>
+
+#include "core/unicode.h"
+
+namespace vorn::web {
+namespace {
+
+constexpr char kSeparator = ';';
+constexpr char kQuote = '"';
+
+class Reader {
+ public:
+  explicit Reader(std::string_view text) : text_(text) {}
+
+  Result<std::vector<CSVRecord>> ReadAll() {
+    std::vector<CSVRecord> records;
+    while (pos_ < text_.size()) {
+      if (size_t end = lineEnd(pos_)) {  // an empty line
+        pos_ += end;
+        ++line_;
+        continue;
+      }
+      record_line_ = line_;
+      auto record = readRecord(records.size() + 1);
+      if (!record) return std::unexpected(record.error());
+      if (!records.empty() && record->size() != records.front().size())
+        return Fail(fmt::format("{}: полей {}, а в заголовке {}", where(records.size() + 1), record->size(),
+                                records.front().size()));
+      records.push_back(std::move(*record));
+    }
+    return records;
+  }
+
+ private:
+  // The length of the line break at `at`: 2 for CR LF, 1 for LF or a CR that ends the
+  // text, 0 for anything else.
+  size_t lineEnd(size_t at) const {
+    if (at >= text_.size()) return 0;
+    if (text_[at] == '\n') return 1;
+    if (text_[at] == '\r') {
+      if (at + 1 == text_.size()) return 1;
+      if (text_[at + 1] == '\n') return 2;
+    }
+    return 0;
+  }
+
+  std::string where(size_t record) const { return fmt::format("запись {} (строка {})", record, record_line_); }
+
+  // Reads one record from pos_ up to and including its line break.
+  Result<CSVRecord> readRecord(size_t number) {
+    CSVRecord cells;
+    while (true) {
+      std::optional<std::string> problem;
+      std::string cell = pos_ < text_.size() && text_[pos_] == kQuote ? quotedCell(problem) : plainCell(problem);
+      if (problem) return Fail(fmt::format("{}, поле {}: {}", where(number), cells.size() + 1, *problem));
+      cells.push_back(std::move(cell));
+      if (pos_ >= text_.size()) return cells;
+      if (text_[pos_] == kSeparator) {
+        ++pos_;
+        continue;
+      }
+      pos_ += lineEnd(pos_);  // the cell readers stop only at a separator or a line break
+      ++line_;
+      return cells;
+    }
+  }
+
+  std::string plainCell(std::optional<std::string>& problem) {
+    size_t start = pos_;
+    while (pos_ < text_.size() && text_[pos_] != kSeparator && !lineEnd(pos_)) {
+      if (text_[pos_] == kQuote) {
+        problem = "кавычка внутри поля без кавычек (поле с кавычками должно начинаться с неё)";
+        return {};
+      }
+      ++pos_;
+    }
+    return std::string(text_.substr(start, pos_ - start));
+  }
+
+  std::string quotedCell(std::optional<std::string>& problem) {
+    std::string cell;
+    ++pos_;  // the opening quote
+    while (true) {
+      if (pos_ >= text_.size()) {
+        problem = "нет закрывающей кавычки";
+        return {};
+      }
+      char c = text_[pos_];
+      if (c == kQuote) {
+        if (pos_ + 1 < text_.size() && text_[pos_ + 1] == kQuote) {
+          cell += kQuote;
+          pos_ += 2;
+          continue;
+        }
+        ++pos_;
+        break;
+      }
+      if (c == '\r' && pos_ + 1 < text_.size() && text_[pos_ + 1] == '\n') {
+        cell += '\n';
+        pos_ += 2;
+        ++line_;
+        continue;
+      }
+      if (c == '\n') ++line_;
+      cell += c;
+      ++pos_;
+    }
+    if (pos_ < text_.size() && text_[pos_] != kSeparator && !lineEnd(pos_))
+      problem = "после закрывающей кавычки ожидается \";\" или конец строки (кавычки внутри поля удваиваются)";
+    return cell;
+  }
+
+  std::string_view text_;
+  size_t pos_ = 0;
+  size_t line_ = 1;
+  size_t record_line_ = 1;
+};
+
+bool needsQuotes(const std::string& cell) {
+  if (cell.empty()) return false;
+  if (cell.find_first_of(";\"\r\n") != std::string::npos) return true;
+  // The first code point: its bytes lie within the first four.
+  std::u32string first = DecodeUtf8(std::string_view(cell).substr(0, 4));
+  return IsSpace(first.front());
+}
+
+}  // namespace
+
+Result<std::vector<CSVRecord>> ReadCSV(std::string_view text) { return Reader(text).ReadAll(); }
+
+void WriteCSVRecord(std::string& out, const CSVRecord& cells) {
+  for (size_t i = 0; i < cells.size(); ++i) {
+    if (i > 0) out += kSeparator;
+    const std::string& cell = cells[i];
+    if (!needsQuotes(cell)) {
+      out += cell;
+      continue;
+    }
+    out += kQuote;
+    for (char c : cell) {
+      if (c == kQuote) out += kQuote;
+      out += c;
+    }
+    out += kQuote;
+  }
+  out += '\n';
+}
+
+}  // namespace vorn::web

@@ -1,0 +1,445 @@
+// "/export/" and "/import/": the file layout, round trips in both modes, hierarchical
+// imports in passes, table parts, refusals, rights and row conditions, and that a failed
+// import never loses the records already there.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <set>
+#include <utility>
+
+#include <nlohmann/json.hpp>
+
+#include "core/json.h"
+#include "http/configured_fixture.h"
+#include "storage/storage.h"
+
+namespace vorn::test {
+namespace {
+
+using nlohmann::json;
+
+constexpr const char* kConfig = R"(
+РОЛЬ Кладовщик
+    ДОСТУП Товары ЧТЕНИЕ, ДОБАВЛЕНИЕ
+КОНЕЦ_РОЛИ
+
+РОЛЬ Гость
+    ДОСТУП Папки ЧТЕНИЕ
+КОНЕЦ_РОЛИ
+
+РОЛЬ Менеджер
+    ДОСТУП Товары ЧТЕНИЕ, ДОБАВЛЕНИЕ, ИЗМЕНЕНИЕ, УДАЛЕНИЕ
+    ОГРАНИЧЕНИЕ_ДОСТУПА Товары ГДЕ Склад = 'Основной'
+КОНЕЦ_РОЛИ
+
+ПОЛЬЗОВАТЕЛЬ boss
+    РОЛЬ Администратор
+    ПАРОЛЬ 'boss-pass'
+КОНЕЦ_ПОЛЬЗОВАТЕЛЯ
+
+ПОЛЬЗОВАТЕЛЬ keeper
+    РОЛЬ Кладовщик
+    ПАРОЛЬ 'keeper-pass'
+КОНЕЦ_ПОЛЬЗОВАТЕЛЯ
+
+ПОЛЬЗОВАТЕЛЬ guest
+    РОЛЬ Гость
+    ПАРОЛЬ 'guest-pass'
+КОНЕЦ_ПОЛЬЗОВАТЕЛЯ
+
+ПОЛЬЗОВАТЕЛЬ manager
+    РОЛЬ Менеджер
+    ПАРОЛЬ 'manager-pass'
+КОНЕЦ_ПОЛЬЗОВАТЕЛЯ
+
+КОЛЛЕКЦИЯ Товары
+    ПОЛЕ Наименование СТРОКА
+    ПОЛЕ Цена ЧИСЛО
+    ПОЛЕ Склад СТРОКА
+КОНЕЦ
+
+КОЛЛЕКЦИЯ Папки
+    ПОЛЕ Наименование СТРОКА
+    ПОЛЕ Родитель ВЫБОР Папки
+КОНЕЦ
+
+ДОКУМЕНТ Заказ
+    ПОЛЕ Номер СТРОКА
+    ПОЛЕ Товар ВЫБОР Товары
+    ТАБЛИЧНАЯЧАСТЬ Строки
+        КОЛОНКА Товар ВЫБОР Товары
+        КОЛОНКА Количество ЧИСЛО
+        КОЛОНКА Примечание СТРОКА
+    КОНЕЦ
+КОНЕЦ
+)";
+
+constexpr const char* kBOM = "\xEF\xBB\xBF";
+
+// Folders as (name, parent name); the tree is Корень{Ветка{Лист}, Соседка}, Отдельная.
+const std::vector<std::pair<std::string, std::string>> kFolders = {
+    {"Корень", ""}, {"Отдельная", ""}, {"Ветка", "Корень"}, {"Лист", "Ветка"}, {"Соседка", "Корень"}};
+
+class CSVTest : public ConfiguredWebTest {
+ protected:
+  void SetUp() override {
+    ConfiguredWebTest::SetUp();
+    testing::internal::CaptureStdout();
+    Load(kConfig);
+    testing::internal::GetCapturedStdout();
+  }
+
+  struct Answer {
+    int status = 0;
+    std::string body;
+    std::string printed;  // what the server logged meanwhile
+    httplib::Headers headers;
+    json Json() const { return json::parse(body); }
+    std::string Header(const std::string& name) const {
+      return httplib::detail::get_header_value(headers, name, 0, "");
+    }
+  };
+
+  Answer Page(const std::string& path, const std::string& login = "boss") {
+    const std::string& session = Session(login);
+    testing::internal::CaptureStdout();
+    auto answer = Client().Get(path, WithSession(session));
+    return Finish(answer);
+  }
+
+  Answer Send(const std::string& path, const httplib::MultipartFormDataItems& items,
+              const std::string& login = "boss") {
+    const std::string& session = Session(login);
+    testing::internal::CaptureStdout();
+    auto answer = Client().Post(path, WithSession(session), items);
+    return Finish(answer);
+  }
+
+  Answer Import(const std::string& object, const std::string& mode, const std::string& file,
+                const std::string& login = "boss") {
+    return Send("/import/" + object + "?mode=" + mode, {{"file", file, "data.csv", "text/csv"}}, login);
+  }
+
+  // The file's body with the byte order mark checked and removed.
+  std::string Exported(const std::string& object, const std::string& login = "boss") {
+    Answer answer = Page("/export/" + object, login);
+    EXPECT_EQ(answer.status, 200) << answer.body;
+    EXPECT_TRUE(answer.body.starts_with(kBOM));
+    return answer.body.substr(std::min(answer.body.size(), std::string(kBOM).size()));
+  }
+
+  // "id:Наименование" of every record in id order.
+  static std::vector<std::string> Goods() {
+    std::vector<std::string> goods;
+    const std::vector<Record> records = storage::ListFlat("Товары").value();
+    for (const Record& record : records)
+      goods.push_back(ToText(Get(record, "id")) + ":" + ToText(Get(record, "Наименование")));
+    return goods;
+  }
+
+  static std::set<std::pair<std::string, std::string>> Folders() {
+    std::set<std::pair<std::string, std::string>> folders;
+    const std::vector<Record> records = storage::ListFlat("Папки").value();
+    for (const Record& record : records)
+      folders.emplace(ToText(Get(record, "Наименование")), ToText(Get(record, "Родитель")));
+    return folders;
+  }
+
+  void InsertFolders() {
+    testing::internal::CaptureStdout();
+    for (const auto& [name, parent] : kFolders) Insert("Папки", {{"Наименование", name}, {"Родитель", parent}});
+    testing::internal::GetCapturedStdout();
+  }
+
+  void InsertGoods(const std::vector<Record>& goods) {
+    testing::internal::CaptureStdout();
+    for (const Record& record : goods) Insert("Товары", record);
+    testing::internal::GetCapturedStdout();
+  }
+
+ private:
+  const std::string& Session(const std::string& login) {
+    auto& session = sessions_[login];
+    if (session.empty()) {
+      testing::internal::CaptureStdout();
+      session = SignIn(login, login + "-pass");
+      testing::internal::GetCapturedStdout();
+    }
+    return session;
+  }
+
+  static Answer Finish(const httplib::Result& answer) {
+    std::string printed = testing::internal::GetCapturedStdout();
+    EXPECT_TRUE(answer);
+    if (!answer) return {};
+    return {answer->status, answer->body, printed, answer->headers};
+  }
+
+  std::map<std::string, std::string> sessions_;
+};
+
+TEST_F(CSVTest, ExportWritesHeaderValuesAndTablePartsAsJSON) {
+  InsertGoods({{{"Наименование", "Стол; \"Люкс\""}, {"Цена", 1000000.0}, {"Склад", " Основной"}},
+               {{"Наименование", "Стул <&>"}, {"Цена", 2.5}}});
+  testing::internal::CaptureStdout();
+  Insert("Заказ", {{"Номер", "З-1"},
+                   {"Товар", 1},
+                   {"Строки", Value::RecordList({{{"Товар", "2"}, {"Количество", 3.0}, {"Примечание", "<срочно> & быстро"}},
+                                                 {{"Товар", "1"}, {"Количество", 0.5}}})}});
+  Insert("Заказ", {{"Номер", "З-2"}});
+  testing::internal::GetCapturedStdout();
+
+  Answer goods = Page("/export/Товары");
+  EXPECT_EQ(goods.status, 200);
+  EXPECT_EQ(goods.body, std::string(kBOM) +
+                            "id;Наименование;Цена;Склад\n"
+                            "1;\"Стол; \"\"Люкс\"\"\";1e+06;\" Основной\"\n"
+                            "2;Стул <&>;2.5;\n");
+
+  Answer orders = Page("/export/Заказ");
+  EXPECT_EQ(orders.Header("Content-Type"), "text/csv; charset=utf-8");
+  EXPECT_EQ(orders.Header("Content-Disposition"), "attachment; filename=Заказ.csv");
+  EXPECT_EQ(orders.body, std::string(kBOM) +
+                           "id;Номер;Товар;Строки\n"
+                           "1;З-1;\"Стол; \"\"Люкс\"\"\";\"["
+                           "{\"\"id\"\":1,\"\"parent_id\"\":1,\"\"Количество\"\":3,"
+                           "\"\"Примечание\"\":\"\"\\u003cсрочно\\u003e \\u0026 быстро\"\",\"\"Товар\"\":\"\"2\"\"},"
+                           "{\"\"id\"\":2,\"\"parent_id\"\":1,\"\"Количество\"\":0.5,"
+                           "\"\"Примечание\"\":\"\"\"\",\"\"Товар\"\":\"\"1\"\"}]\"\n"
+                           "2;З-2;;[]\n");
+}
+
+TEST_F(CSVTest, HierarchyIsExportedInTreeOrder) {
+  InsertFolders();
+  std::string file = Exported("Папки");
+  EXPECT_EQ(file,
+            "id;Наименование;Родитель\n"
+            "1;Корень;\n"
+            "3;Ветка;Корень\n"
+            "4;Лист;Ветка\n"
+            "5;Соседка;Корень\n"
+            "2;Отдельная;\n");
+}
+
+TEST_F(CSVTest, ExportRefusals) {
+  struct Case {
+    std::string path;
+    std::string login;
+    int status;
+    std::string text;
+  } cases[] = {
+      {"/export/Нет", "boss", 404, "404 page not found"},
+      {"/export/Папки/", "boss", 404, "404 page not found"},
+      {"/export/Товары", "guest", 403, "Товары"},
+  };
+  for (const Case& c : cases) {
+    Answer answer = Page(c.path, c.login);
+    EXPECT_EQ(answer.status, c.status) << c.path;
+    EXPECT_NE(answer.body.find(c.text), std::string::npos) << c.path << ": " << answer.body;
+  }
+}
+
+TEST_F(CSVTest, ExportKeepsToTheRowCondition) {
+  InsertGoods({{{"Наименование", "Свой"}, {"Склад", "Основной"}},
+               {{"Наименование", "Чужой"}, {"Склад", "Дальний"}},
+               {{"Наименование", "Ещё свой"}, {"Склад", "Основной"}}});
+  EXPECT_EQ(Exported("Товары", "manager"),
+            "id;Наименование;Цена;Склад\n"
+            "1;Свой;;Основной\n"
+            "3;Ещё свой;;Основной\n");
+}
+
+TEST_F(CSVTest, AppendingTheExportUpdatesEveryRecordInPlace) {
+  InsertGoods({{{"Наименование", "Стол"}, {"Цена", 1000000.0}},
+               {{"Наименование", "Стул"}, {"Цена", 2.5}},
+               {{"Наименование", "Шкаф"}, {"Цена", 3.0}}});
+  std::string file = Exported("Товары");
+  file.replace(file.find("Стул"), std::string("Стул").size(), "Кресло");
+
+  Answer answer = Import("Товары", "append", kBOM + file);
+  EXPECT_EQ(answer.body, R"({"count":3,"success":true})");
+  EXPECT_EQ(Goods(), (std::vector<std::string>{"1:Стол", "2:Кресло", "3:Шкаф"}));
+  EXPECT_EQ(Get(storage::ListFlat("Товары").value()[0], "Цена"), Value(1000000.0));
+  EXPECT_EQ(Exported("Товары"), file);
+
+  // A document's table part comes back whole, as the same rows.
+  testing::internal::CaptureStdout();
+  Insert("Заказ", {{"Номер", "З-1"},
+                   {"Строки", Value::RecordList({{{"Товар", "2"}, {"Количество", 3.0}, {"Примечание", "<a>;\"b\""}},
+                                                 {{"Товар", "1"}, {"Количество", 0.5}}})}});
+  testing::internal::GetCapturedStdout();
+  auto lines = [] {
+    std::vector<std::string> rows;
+    const Record order = storage::GetByID("Заказ", Value(1)).value();
+    for (const Value& row : Get(order, "Строки").AsList()) {
+      Record cells = row.AsRecord();
+      cells.erase("id");
+      rows.push_back(ToJson(cells));
+    }
+    return rows;
+  };
+  const std::vector<std::string> before = lines();
+  ASSERT_EQ(before.size(), 2u);
+  EXPECT_EQ(Import("Заказ", "append", Exported("Заказ")).body, R"({"count":1,"success":true})");
+  EXPECT_EQ(lines(), before);
+  EXPECT_EQ(storage::ListFlat("Заказ").value().size(), 1u);
+}
+
+TEST_F(CSVTest, SpreadsheetFileWithByteOrderMarkAndBlanksInHeaders) {
+  InsertGoods({{{"Наименование", "Стол"}}, {{"Наименование", "Стул"}}});
+  Answer answer = Import("Товары", "append", std::string(kBOM) + "id; Наименование ;Цена\r\n2;Кресло;7\r\n;Новый;\r\n");
+  EXPECT_EQ(answer.body, R"({"count":2,"success":true})");
+  EXPECT_EQ(Goods(), (std::vector<std::string>{"1:Стол", "2:Кресло", "3:Новый"}));
+}
+
+TEST_F(CSVTest, ReplaceLeavesExactlyTheFileNumberedFromOne) {
+  InsertGoods({{{"Наименование", "Старый 1"}}, {{"Наименование", "Старый 2"}}, {{"Наименование", "Старый 3"}}});
+  Answer answer = Import("Товары", "replace", std::string(kBOM) + "id;Наименование;Цена\n7;Новый А;1\n9;Новый Б;1e+06\n");
+  EXPECT_EQ(answer.body, R"({"count":2,"success":true})");
+  EXPECT_EQ(Goods(), (std::vector<std::string>{"1:Новый А", "2:Новый Б"}));
+  EXPECT_EQ(Get(storage::ListFlat("Товары").value()[1], "Цена"), Value(1000000.0));
+}
+
+TEST_F(CSVTest, ShuffledHierarchyImportsOverSeveralPasses) {
+  InsertFolders();
+  const auto before = Folders();
+  std::string file = Exported("Папки");
+  // Children first: the header, then the data lines in reverse.
+  std::vector<std::string> lines;
+  for (size_t start = 0, end; (end = file.find('\n', start)) != std::string::npos; start = end + 1)
+    lines.push_back(file.substr(start, end - start + 1));
+  std::reverse(lines.begin() + 1, lines.end());
+  std::string shuffled;
+  for (const auto& line : lines) shuffled += line;
+
+  for (const char* mode : {"replace", "append"}) {
+    Answer answer = Import("Папки", mode, shuffled);
+    EXPECT_EQ(answer.body, R"({"count":5,"success":true})") << mode;
+    EXPECT_EQ(Folders(), before) << mode;
+    EXPECT_EQ(answer.printed.find("не найден родитель"), std::string::npos) << answer.printed;
+  }
+}
+
+TEST_F(CSVTest, RowWhoseParentIsFoundNowhereIsSkipped) {
+  Answer answer = Import("Папки", "append",
+                         "id;Наименование;Родитель\n"
+                         ";Сирота;Нигде\n"
+                         ";Ветка;Корень\n"
+                         ";Корень;\n"
+                         ";Лист;Ветка\n");
+  EXPECT_EQ(answer.body, R"({"count":3,"success":true})");
+  EXPECT_NE(answer.printed.find("[CSV] Пропущена строка 1 в Папки: не найден родитель 'Нигде'\n"), std::string::npos)
+      << answer.printed;
+  EXPECT_EQ(Folders(), (std::set<std::pair<std::string, std::string>>{
+                           {"Корень", ""}, {"Ветка", "Корень"}, {"Лист", "Ветка"}}));
+}
+
+TEST_F(CSVTest, TablePartCellsBecomeRows) {
+  Answer answer = Import("Заказ", "append",
+                         "Номер;Строки\n"
+                         "З-1;\"[{\"\"Товар\"\":\"\"1\"\",\"\"Количество\"\":2},{\"\"Товар\"\":\"\"2\"\",\"\"Количество\"\":3.5}]\"\n"
+                         "З-2;[не JSON\n"
+                         "З-3;[]\n");
+  EXPECT_EQ(answer.body, R"({"count":2,"success":true})");
+  EXPECT_NE(answer.printed.find("[CSV] Ошибка импорта строки 2 в Заказ: "), std::string::npos) << answer.printed;
+  Record first = storage::GetByID("Заказ", Value(1)).value();
+  ASSERT_TRUE(Get(first, "Строки").IsList());
+  const ValueList& rows = Get(first, "Строки").AsList();
+  ASSERT_EQ(rows.size(), 2u);
+  EXPECT_EQ(Get(rows[0].AsRecord(), "Товар"), Value("1"));
+  EXPECT_EQ(Get(rows[1].AsRecord(), "Количество"), Value(3.5));
+  Record third = storage::GetByID("Заказ", Value(2)).value();
+  EXPECT_EQ(Get(third, "Номер"), Value("З-3"));
+  EXPECT_TRUE(Get(third, "Строки").AsList().empty());
+}
+
+TEST_F(CSVTest, MalformedFileIsRefusedAndNothingIsDeleted) {
+  InsertGoods({{{"Наименование", "Стол"}}, {{"Наименование", "Стул"}}});
+  Answer answer = Import("Товары", "replace", "id;Наименование;Цена\n1;А;1\n2;Б\n");
+  EXPECT_EQ(answer.status, 200);
+  EXPECT_EQ(answer.Json(), json::parse(R"({"success":false,"error":"Ошибка CSV: запись 3 (строка 3): полей 2, а в заголовке 3"})"));
+  EXPECT_NE(answer.printed.find("[CSV] Ошибка чтения CSV Товары: запись 3 (строка 3): полей 2, а в заголовке 3\n"),
+            std::string::npos)
+      << answer.printed;
+  EXPECT_EQ(Goods(), (std::vector<std::string>{"1:Стол", "2:Стул"}));
+}
+
+TEST_F(CSVTest, ReplaceWhoseEveryRowFailsKeepsTheOldRecords) {
+  InsertGoods({{{"Наименование", "Стол"}}, {{"Наименование", "Стул"}}});
+  const std::string file = "Название;Цена\nА;1\nБ;2\n";
+  Answer replaced = Import("Товары", "replace", file);
+  EXPECT_EQ(replaced.Json(),
+            json::parse(R"({"success":false,"error":"Ни одна строка файла не импортирована; прежние записи оставлены без изменений"})"));
+  EXPECT_NE(replaced.printed.find("[CSV] Ошибка импорта строки 2 в Товары: "), std::string::npos) << replaced.printed;
+  EXPECT_EQ(Goods(), (std::vector<std::string>{"1:Стол", "2:Стул"}));
+  // The next record still gets the next id: the emptying was undone, counters included.
+  InsertGoods({{{"Наименование", "Шкаф"}}});
+  EXPECT_EQ(Goods(), (std::vector<std::string>{"1:Стол", "2:Стул", "3:Шкаф"}));
+
+  // Appending the same file adds nothing and says so with a count of 0.
+  EXPECT_EQ(Import("Товары", "append", file).body, R"({"count":0,"success":true})");
+}
+
+TEST_F(CSVTest, RightsAndRowConditionsOfTheImporter) {
+  InsertGoods({{{"Наименование", "Свой"}, {"Склад", "Основной"}}, {{"Наименование", "Чужой"}, {"Склад", "Дальний"}}});
+  const std::string file = "id;Наименование;Склад\n1;Свой изменён;Основной\n2;Чужой изменён;Дальний\n;Новый;Основной\n";
+  struct Case {
+    std::string login;
+    std::string mode;
+    std::string answer;
+    std::vector<std::string> goods;
+  } cases[] = {
+      {"guest", "append", R"({"error":"Доступ запрещен: нет прав на создание","success":false})",
+       {"1:Свой", "2:Чужой"}},
+      {"keeper", "replace", R"({"error":"Доступ запрещен: нет прав на удаление!","success":false})",
+       {"1:Свой", "2:Чужой"}},
+      {"manager", "replace",
+       R"({"error":"Доступ запрещен: замена списка недоступна при ограничении доступа к записям","success":false})",
+       {"1:Свой", "2:Чужой"}},
+      // May add but not change: only the new record is saved.
+      {"keeper", "append", R"({"count":1,"success":true})", {"1:Свой", "2:Чужой", "3:Новый"}},
+      // May change only what the condition shows.
+      {"manager", "append", R"({"count":2,"success":true})", {"1:Свой изменён", "2:Чужой", "3:Новый", "4:Новый"}},
+  };
+  for (const Case& c : cases) {
+    Answer answer = Import("Товары", c.mode, file, c.login);
+    EXPECT_EQ(answer.body, c.answer) << c.login << " " << c.mode;
+    EXPECT_EQ(Goods(), c.goods) << c.login << " " << c.mode;
+  }
+  Answer keeper = Import("Товары", "append", file, "keeper");
+  EXPECT_NE(keeper.printed.find("[CSV] Ошибка импорта строки 1 в Товары: Доступ запрещен: нет прав на изменение\n"),
+            std::string::npos)
+      << keeper.printed;
+  Answer manager = Import("Товары", "append", file, "manager");
+  EXPECT_NE(manager.printed.find(
+                "[CSV] Ошибка импорта строки 2 в Товары: Доступ запрещен: запись недоступна (RLS Запрет)\n"),
+            std::string::npos)
+      << manager.printed;
+}
+
+TEST_F(CSVTest, ImportRefusesWhatIsNoImport) {
+  InsertGoods({{{"Наименование", "Стол"}}});
+  const std::string empty_answer = R"({"error":"Файл пуст или нет заголовков","success":false})";
+  struct Case {
+    std::string name;
+    Answer answer;
+    int status;
+    std::string body;
+  } cases[] = {
+      {"GET", Page("/import/Товары?mode=append"), 405, "Method not allowed"},
+      {"unknown object", Import("Нет", "append", "id\n1\n"), 404, "Объект не найден"},
+      {"no file", Send("/import/Товары", {{"data", "id\n1\n", "", ""}}), 400, "Invalid file"},
+      {"file field without a file", Send("/import/Товары", {{"file", "id\n1\n", "", ""}}), 400, "Invalid file"},
+      {"empty file", Import("Товары", "replace", ""), 200, empty_answer},
+      {"blank lines", Import("Товары", "replace", "\r\n\n"), 200, empty_answer},
+      {"header only", Import("Товары", "replace", std::string(kBOM) + "id;Наименование\n"), 200, empty_answer},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(c.answer.status, c.status) << c.name;
+    EXPECT_EQ(c.answer.body, c.body) << c.name;
+  }
+  EXPECT_EQ(Goods(), std::vector<std::string>{"1:Стол"});
+}
+
+}  // namespace
+}  // namespace vorn::test
