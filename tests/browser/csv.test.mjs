@@ -4,7 +4,7 @@
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
-import { BASE, startServer, launchBrowser, signIn, watchPage } from './vorn.mjs';
+import { BASE, startSignedIn } from './vorn.mjs';
 
 const CONFIG = `
 ПОЛЬЗОВАТЕЛЬ admin
@@ -21,17 +21,13 @@ const CONFIG = `
 const BOM = '\uFEFF';
 const LIST = BASE + '/list/' + encodeURIComponent('Товары');
 
-let server;
-let browser;
+let session;
 let page;
 let seen;
 
 before(async () => {
-  server = await startServer(CONFIG);
-  browser = await launchBrowser();
-  page = await browser.newPage({ acceptDownloads: true });
-  seen = watchPage(page);
-  await signIn(page, 'admin', 'admin-pass');
+  session = await startSignedIn(CONFIG, 'admin', 'admin-pass', { acceptDownloads: true });
+  ({ page, seen } = session);
   for (const [name, price] of [['Стол', '100'], ['Стул; "мягкий"', '2.5']]) {
     const answer = await page.request.post(BASE + '/form/' + encodeURIComponent('Товары'), {
       data: { id: '', Наименование: name, Цена: price },
@@ -41,8 +37,7 @@ before(async () => {
 });
 
 after(async () => {
-  if (browser) await browser.close();
-  if (server) await server.stop();
+  if (session) await session.stop();
 });
 
 test('the export link downloads the list as a CSV file', async () => {

@@ -148,3 +148,25 @@ export function watchPage(page) {
   });
   return seen;
 }
+
+// A server with `config`, a browser and one page signed in as `login`. Returns
+// { server, browser, page, seen, stop }.
+export async function startSignedIn(config, login, password, pageOptions = {}) {
+  const server = await startServer(config);
+  let browser;
+  try {
+    browser = await launchBrowser();
+    const page = await browser.newPage(pageOptions);
+    const seen = watchPage(page);
+    await signIn(page, login, password);
+    const stop = async () => {
+      await browser.close();
+      await server.stop();
+    };
+    return { server, browser, page, seen, stop };
+  } catch (err) {
+    if (browser) await browser.close();
+    await server.stop();
+    throw err;
+  }
+}
