@@ -86,7 +86,7 @@ TEST_F(Routing, SixtyFourKeptAliveClientsAreAllServed) {
 }
 
 TEST_F(Routing, PagesNotYetAvailableSaySoInRussian) {
-  auto answer = Client().Get("/export/Продажи", session);
+  auto answer = Client().Get("/api/orders", session);
   ASSERT_TRUE(answer);
   EXPECT_EQ(answer->status, 501);
   EXPECT_NE(answer->body.find("пока недоступен"), std::string::npos);
