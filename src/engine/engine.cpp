@@ -15,7 +15,7 @@ namespace {
 std::atomic<Engine*> process_engine{nullptr};
 }
 
-Engine NewEngine(Registry& registry) { return Engine{registry}; }
+Engine NewEngine(Registry& registry) { return Engine{.registry = registry}; }
 Engine* ProcessEngine() { return process_engine.load(); }
 void SetProcessEngine(Engine* engine) { process_engine.store(engine); }
 
@@ -61,7 +61,8 @@ void Engine::Run() {
   }
   if (auto synced = storage->SyncSchema(objects); !synced)
     LogPlain("Engine", "Ошибка синхронизации схемы: " + synced.error().message);
-  StartScheduler(registry);
+  scheduler = NewScheduler();
+  scheduler.Start(registry);
   LogStamped("ENGINE", "Система готова к работе.");
 }
 

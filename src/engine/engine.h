@@ -4,18 +4,22 @@
 #include <string>
 
 #include "core/error.h"
+#include "engine/scheduler.h"
 #include "metadata/registry.h"
 
 namespace vorn {
 
 struct Engine {
   Registry& registry;
+  // Started by Run; runs the scheduled jobs until the engine is dropped.
+  Scheduler scheduler;
 
   // Reads and parses the configuration file. Objects parsed before and after a syntax
   // error stay registered; the error "ошибки синтаксического анализа" reports that there
   // were any (each printed on the console).
   Status LoadFile(const std::string& path);
-  // Synchronises the schema of every stored object kind and starts the scheduler.
+  // Synchronises the schema of every stored object kind and starts the scheduler (a new
+  // one on each call, replacing the previous).
   void Run();
 };
 
