@@ -1,6 +1,7 @@
 #include "engine/cron.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <ctime>
 #include <string>
@@ -87,7 +88,7 @@ Result<int> FieldValue(std::string_view text, const FieldSpec& field) {
 }
 
 // One list element: "*" or "?", a value, or a range "a-b", each optionally with "/step"
-// ("a/step" runs from a to the end of the field).
+// ("a/step" runs from a to the last value "*" stands for).
 Result<uint64_t> ParseElement(std::string_view element, const FieldSpec& field) {
   auto slash = element.find('/');
   std::string_view range = element.substr(0, slash);
@@ -111,7 +112,7 @@ Result<uint64_t> ParseElement(std::string_view element, const FieldSpec& field) 
     } else if (slash == std::string_view::npos) {
       high = low;
     } else {
-      high = field.max;
+      high = field.star_max;
     }
     if (low > high)
       return Fail(fmt::format("начало диапазона {} больше конца {} в поле «{}»", low, high, field.name));

@@ -15,7 +15,7 @@ namespace {
 std::atomic<Engine*> process_engine{nullptr};
 }
 
-Engine NewEngine(Registry& registry) { return Engine{.registry = registry}; }
+Engine NewEngine(Registry& registry) { return Engine{registry, Scheduler{}}; }
 Engine* ProcessEngine() { return process_engine.load(); }
 void SetProcessEngine(Engine* engine) { process_engine.store(engine); }
 

@@ -1,5 +1,7 @@
 #include "engine/scheduler.h"
 
+#include <algorithm>
+
 #include <fmt/format.h>
 
 #include "core/log.h"
