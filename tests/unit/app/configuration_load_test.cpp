@@ -1,7 +1,11 @@
 // The configuration parser registered at initialisation, reached through LoadFile.
-#include <gtest/gtest.h>
+#include <gmock/gmock.h>
+
+#include <chrono>
+#include <thread>
 
 #include "app/startup.h"
+#include "storage/storage.h"
 #include "support/temp_dir.h"
 
 namespace vorn {
@@ -37,6 +41,41 @@ TEST(ConfigurationLoad, CleanConfigurationLoads) {
   std::string out = testing::internal::GetCapturedStdout();
   EXPECT_TRUE(loaded) << out;
   EXPECT_EQ(registry.GetUser("admin").first.Role, "Администратор");
+}
+
+// After a clean load the engine's scheduler runs the configured schedule: its procedure
+// writes records until the engine is dropped.
+TEST(ConfigurationLoad, ScheduledProcedureRunsAfterTheLoad) {
+  test::TempDir dir;
+  testing::internal::CaptureStdout();
+  app::PrepareEnvironment(dir.path());
+  test::WriteFile(dir / "dsl_scripts/main.vorn",
+                  "КОЛЛЕКЦИЯ Отметки\n    ПОЛЕ Наименование СТРОКА\nКОНЕЦ\n"
+                  "ПРОЦЕДУРА Отметить\n    ВЫЧИСЛИТЬ Новая = СОЗДАТЬ(Отметки)\n    ВЫЧИСЛИТЬ ok = ЗАПИСАТЬ(Новая)\nКОНЕЦ\n"
+                  "РАСПИСАНИЕ Частое\n    КРОН '@every 100ms'\n    ВЫЗВАТЬ Отметить()\nКОНЕЦ_РАСПИСАНИЯ\n");
+  app::RegisterComponents(GlobalRegistry());
+  GlobalRegistry().RegisterStorage(std::make_shared<storage::SqliteStorage>());
+  auto marks = [] {
+    auto rows = storage::QueryRaw("SELECT COUNT(*) AS n FROM \"Отметки\"");
+    return rows && !rows->empty() ? Get(rows->front(), "n").AsInt() : int64_t{-1};
+  };
+  ASSERT_TRUE(app::OpenDatabase(dir.path()));
+  {
+    Engine engine = NewEngine(GlobalRegistry());
+    EXPECT_TRUE(app::LoadConfiguration(engine, dir.path()));
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (marks() < 2 && std::chrono::steady_clock::now() < deadline)
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  int64_t written = marks();
+  std::string out = testing::internal::GetCapturedStdout();
+  storage::Disconnect();
+  GlobalRegistry().Clear();
+  EXPECT_GE(written, 2) << out;
+  EXPECT_THAT(out, testing::HasSubstr("Расписание добавлено: Частое (@every 100ms)"));
+  EXPECT_THAT(out, testing::HasSubstr("Задача 'Частое' успешно завершена."));
+  // The scheduler starts after the schema is synchronised and before the engine is ready.
+  EXPECT_LT(out.find("Планировщик успешно запущен."), out.find("Система готова к работе."));
 }
 
 }  // namespace
