@@ -1,8 +1,6 @@
 // Signing in and out.
-#include <openssl/crypto.h>
-#include <openssl/sha.h>
-
 #include "core/log.h"
+#include "engine/password.h"
 #include "metadata/registry.h"
 #include "templating/page_templates.h"
 #include "web/cookies.h"
@@ -31,14 +29,6 @@ std::string FormValue(const httplib::Request& request, const std::string& key) {
 }
 
 }  // namespace
-
-bool SamePassword(const std::string& given, const std::string& configured) {
-  // Comparing digests keeps the time independent of the lengths as well.
-  unsigned char a[SHA256_DIGEST_LENGTH], b[SHA256_DIGEST_LENGTH];
-  SHA256(reinterpret_cast<const unsigned char*>(given.data()), given.size(), a);
-  SHA256(reinterpret_cast<const unsigned char*>(configured.data()), configured.size(), b);
-  return CRYPTO_memcmp(a, b, sizeof a) == 0;
-}
 
 void handleLogin(const WebRequest& request, httplib::Response& response) {
   auto set = GetTemplate("login.html");

@@ -18,7 +18,4 @@ void handleDesktop(const WebRequest& request, httplib::Response& response);
 // "/settings": the record of the settings object in its form.
 void handleSettings(const WebRequest& request, httplib::Response& response);
 
-// Whether two passwords are equal, in time that does not depend on where they differ.
-bool SamePassword(const std::string& given, const std::string& configured);
-
 }  // namespace vorn::web

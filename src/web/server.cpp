@@ -16,6 +16,7 @@
 #include "web/pages/autocomplete_page.h"
 #include "web/pages/csv_pages.h"
 #include "web/pages/delete_page.h"
+#include "web/pages/dynamic_api.h"
 #include "web/pages/upload.h"
 #include "web/pages/page_handlers.h"
 #include "web/pages/print_page.h"
@@ -23,13 +24,6 @@
 
 namespace vorn::web {
 namespace {
-
-// Answers the addresses of pages that this version does not serve yet.
-PageHandler PageNotReady(std::string page) {
-  return [page](const WebRequest&, httplib::Response& response) {
-    WriteText(response, 501, "Раздел «" + page + "» пока недоступен в этой версии VORN.");
-  };
-}
 
 // Texts for refusals that the HTTP layer makes before any handler runs.
 std::string StatusText(int status) {
@@ -78,7 +72,7 @@ void RegisterRoutes(Router& routes) {
   routes.Handle("/report/", handleReport);
   routes.Handle("/export/", handleExport);
   routes.Handle("/import/", handleImport);
-  routes.Handle("/api/", PageNotReady("API"));
+  routes.Handle("/api/", HandleDynamicAPI);
   routes.Handle("/api/autocomplete", handleAutocomplete);
   routes.Handle("/settings", handleSettings);
   routes.Handle("/exit", handleExit);

@@ -85,11 +85,16 @@ TEST_F(Routing, SixtyFourKeptAliveClientsAreAllServed) {
   EXPECT_EQ(served, 64);
 }
 
-TEST_F(Routing, PagesNotYetAvailableSaySoInRussian) {
-  auto answer = Client().Get("/api/orders", session);
-  ASSERT_TRUE(answer);
-  EXPECT_EQ(answer->status, 501);
-  EXPECT_NE(answer->body.find("пока недоступен"), std::string::npos);
+// Addresses under "/api/" that no endpoint declares reach the configured API, with or
+// without a session, and are refused in its JSON form.
+TEST_F(Routing, UndeclaredApiAddressesAnswerTheApisNotFound) {
+  for (const auto& headers : {session, httplib::Headers{}}) {
+    auto answer = Client().Get("/api/orders", headers);
+    ASSERT_TRUE(answer);
+    EXPECT_EQ(answer->status, 404);
+    EXPECT_EQ(answer->get_header_value("Content-Type"), "application/json; charset=utf-8");
+    EXPECT_EQ(answer->body, R"({"error": "Эндпоинт не найден в конфигурации DSL"})");
+  }
 }
 
 }  // namespace

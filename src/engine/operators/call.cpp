@@ -29,7 +29,7 @@ Status HandleCall(Context& context, const LogicAction& action) {
       start = comma + 1;
     }
   }
-  auto result = ExecuteProcedura(action.Target, args);
+  auto result = CallProcedura(context, action.Target, args);
   if (!result) return std::unexpected(result.error());
   context.SetVar(var::kLastCallResult, std::move(*result));
   return Ok();
