@@ -22,12 +22,33 @@
   // Small helpers
   // ---------------------------------------------------------------------------------
 
+  // The returned function runs `fn` once calls have paused for `delay` ms; its cancel()
+  // drops a pending run.
   function debounce(fn, delay) {
     let timer = null;
-    return function () {
+    const debounced = function () {
       const args = arguments;
       clearTimeout(timer);
       timer = setTimeout(function () { fn.apply(null, args); }, delay);
+    };
+    debounced.cancel = function () { clearTimeout(timer); };
+    return debounced;
+  }
+
+  // Look-ups of one search box: a choice cancels the typed look-up still waiting, and an
+  // answer that arrives after a newer look-up or a choice is dropped, so the list of hits
+  // never reopens over the page once something has been chosen.
+  function searchBox(lookUp) {
+    let generation = 0;
+    const run = function () {
+      const mine = ++generation;
+      lookUp(function () { return mine === generation; });
+    };
+    const typed = debounce(run, SEARCH_DELAY_MS);
+    return {
+      run: run,
+      typed: typed,
+      chosen: function () { typed.cancel(); generation++; },
     };
   }
 
@@ -179,19 +200,23 @@
     select.style.display = 'none';
     select.parentNode.insertBefore(container, select);
 
-    const choose = function (hit) { chooseOption(select, input, hit); };
-    const search = function () {
+    let box = null;
+    const choose = function (hit) {
+      box.chosen();
+      chooseOption(select, input, hit);
+    };
+    box = searchBox(function (current) {
       const filter = input.value;
       if (refTo) {
         fetchHits(refTo, filter, select.getAttribute('data-filter-category')).then(function (hits) {
-          if (input.value === filter) renderDropdown(dropdown, hits, choose);
+          if (current() && input.value === filter) renderDropdown(dropdown, hits, choose);
         });
       } else {
         renderDropdown(dropdown, localHits(select, filter), choose);
       }
-    };
-    input.addEventListener('focus', search);
-    input.addEventListener('input', debounce(search, SEARCH_DELAY_MS));
+    });
+    input.addEventListener('focus', box.run);
+    input.addEventListener('input', box.typed);
     hideWhenClickedOutside(container, dropdown);
   }
 
@@ -208,24 +233,26 @@
       if (cell.dataset.init === 'true') return;
       const dropdown = cell.nextElementSibling;
       if (!dropdown) return;
+      let box = null;
       const choose = function (hit) {
+        box.chosen();
         cell.value = hit.name;
         fire(cell, 'input', true);
         fire(cell, 'change', true);
       };
-      const search = function () {
+      box = searchBox(function (current) {
         const filter = cell.value;
         fetchHits(cell.getAttribute('data-ref-to') || '', filter, cell.getAttribute('data-filter-category'))
           .then(function (hits) {
-            if (cell.value === filter) renderDropdown(dropdown, hits, choose);
+            if (current() && cell.value === filter) renderDropdown(dropdown, hits, choose);
           });
-      };
-      cell.addEventListener('focus', function () { if (cell.value) search(); });
-      cell.addEventListener('input', debounce(function (e) {
+      });
+      cell.addEventListener('focus', function () { if (cell.value) box.run(); });
+      cell.addEventListener('input', function (e) {
         // The events fired after a choice are not typing.
         if (e && e.isTrusted === false) return;
-        search();
-      }, SEARCH_DELAY_MS));
+        box.typed();
+      });
       hideWhenClickedOutside(cell.parentNode, dropdown);
       cell.dataset.init = 'true';
     });
