@@ -1,6 +1,5 @@
 #include "engine/api.h"
 
-#include <charconv>
 #include <optional>
 #include <string_view>
 
@@ -8,6 +7,7 @@
 
 #include "core/json.h"
 #include "core/log.h"
+#include "core/numbers.h"
 #include "engine/context.h"
 #include "engine/password.h"
 #include "engine/procedure.h"
@@ -67,10 +67,8 @@ std::string queryValue(const ApiRequest& request, const std::string& name) {
 
 // A whole positive number, else `fallback`.
 int64_t positiveNumber(const std::string& text, int64_t fallback) {
-  int64_t number = 0;
-  auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), number);
-  if (error != std::errc() || end != text.data() + text.size() || number < 1) return fallback;
-  return number;
+  auto number = ParseInteger(text);
+  return number && *number >= 1 ? *number : fallback;
 }
 
 // The answer that ОТВЕТИТЬ set in `context`, if any: the status is the leading whole

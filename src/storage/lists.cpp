@@ -5,7 +5,7 @@
 
 #include <fmt/format.h>
 
-#include "core/arithmetic.h"
+#include "core/numbers.h"
 #include "core/unicode.h"
 #include "storage/database.h"
 #include "storage/object_info.h"

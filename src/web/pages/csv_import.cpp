@@ -1,12 +1,12 @@
 // The CSV import of an object's records: append (rows with an id update that record) or
 // replace (the object is emptied first and the rows get new ids from 1).
-#include <charconv>
 #include <optional>
 
 #include <fmt/format.h>
 
 #include "core/json.h"
 #include "core/log.h"
+#include "core/numbers.h"
 #include "core/unicode.h"
 #include "metadata/registry.h"
 #include "storage/storage.h"
@@ -41,12 +41,9 @@ struct ImportRights {
   std::string row_filter;
 };
 
-bool isInteger(const std::string& text) {
-  std::string_view digits = text;
-  if (digits.starts_with('+')) digits.remove_prefix(1);
-  int64_t number = 0;
-  auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), number);
-  return !digits.empty() && error == std::errc() && end == digits.data() + digits.size();
+bool isInteger(std::string_view text) {
+  if (text.starts_with('+')) text.remove_prefix(1);
+  return ParseInteger(text).has_value();
 }
 
 // Why the row may not be saved by this user, if it may not.

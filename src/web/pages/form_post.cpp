@@ -1,11 +1,11 @@
 // The form page's POST: save, post and unpost a record sent by the browser as JSON, with
 // the user's rights, the configured logic around saving and reference resolution.
-#include <charconv>
 
 #include <fmt/format.h>
 
 #include "core/json.h"
 #include "core/log.h"
+#include "core/numbers.h"
 #include "core/unicode.h"
 #include "engine/logic.h"
 #include "engine/posting.h"
@@ -28,19 +28,13 @@ void Refuse(httplib::Response& response, const std::string& error) {
 
 bool IsEmptyID(const std::string& id) { return id.empty() || id == "0" || id == "<nil>"; }
 
-bool IsInteger(const std::string& text) {
-  int64_t number = 0;
-  auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), number);
-  return error == std::errc() && end == text.data() + text.size();
-}
-
 // A typed reference to `target` as a record id: an existing id, the id of the record named
 // so, or a record created with that name when the user may add to `target`; else the value
 // as typed.
 Value ResolveReference(const std::string& target, const Value& value, const std::string& login) {
   std::string text = TrimSpace(ToText(value));
   if (text.empty() || text == "0" || text == "<nil>") return Value("");
-  if (IsInteger(text) && storage::GetByID(target, Value(text))) return Value(text);
+  if (ParseInteger(text) && storage::GetByID(target, Value(text))) return Value(text);
   if (auto listed = storage::ListAdvanced(target, text, 1, 10, "")) {
     for (const auto& record : listed->records)
       if (ToText(Get(record, "Наименование")) == text) return Get(record, "id");

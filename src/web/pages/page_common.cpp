@@ -1,6 +1,6 @@
-#include <charconv>
 #include <cmath>
 
+#include "core/numbers.h"
 #include "storage/storage.h"
 #include "core/json.h"
 #include "core/unicode.h"
@@ -80,23 +80,9 @@ Value TextList(const std::vector<std::string>& texts) {
   return Value(std::move(list));
 }
 
-std::optional<int64_t> ParseInteger(const std::string& text) {
-  int64_t number = 0;
-  auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), number);
-  if (error != std::errc() || end != text.data() + text.size() || text.empty()) return std::nullopt;
-  return number;
-}
-
 int64_t PageNumber(const std::string& text) {
   auto page = ParseInteger(text);
   return page && *page >= 1 ? *page : 1;
-}
-
-std::optional<double> ParseReal(const std::string& text) {
-  double number = 0;
-  auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), number);
-  if (error != std::errc() || end != text.data() + text.size() || text.empty()) return std::nullopt;
-  return number;
 }
 
 int64_t CountFrom(const Result<std::vector<Record>>& counted) {

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "core/error.h"
+#include "core/numbers.h"
 #include "metadata/metadata.h"
 #include "ui/form_builder.h"
 #include "web/router.h"
@@ -50,14 +51,8 @@ bool IsPosted(const Value& posted);
 // Texts as a template list.
 Value TextList(const std::vector<std::string>& texts);
 
-// The whole text read as a decimal integer.
-std::optional<int64_t> ParseInteger(const std::string& text);
-
 // A page number from the query: anything that is not an integer, or is below 1, is 1.
 int64_t PageNumber(const std::string& text);
-
-// The whole text read as a real number.
-std::optional<double> ParseReal(const std::string& text);
 
 // The "cnt" column of a count query's first row, read through its trimmed text form as a
 // real number and truncated; 0 when the query failed or gave nothing readable.

@@ -5,7 +5,7 @@
 
 #include <fmt/format.h>
 
-#include "core/arithmetic.h"
+#include "core/numbers.h"
 #include "core/log.h"
 #include "metadata/registry.h"
 #include "storage/storage.h"

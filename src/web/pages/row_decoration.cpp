@@ -6,6 +6,7 @@
 
 #include <fmt/format.h>
 
+#include "core/numbers.h"
 #include "core/unicode.h"
 #include "ui/html_escape.h"
 #include "web/pages/page_handlers.h"

@@ -1,12 +1,12 @@
 #include "web/print/amount_in_words.h"
 
 #include <array>
-#include <charconv>
 #include <cmath>
 #include <vector>
 
 #include <fmt/format.h>
 
+#include "core/numbers.h"
 #include "core/unicode.h"
 
 namespace vorn::web {
@@ -58,15 +58,6 @@ void AppendGroup(std::vector<std::string>& words, int64_t group, bool feminine, 
 }
 
 }  // namespace
-
-std::optional<double> ParseReal(std::string_view text) {
-  if (text.starts_with('+')) text.remove_prefix(1);
-  if (text.empty()) return std::nullopt;
-  double number = 0;
-  auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), number);
-  if (error != std::errc() || end != text.data() + text.size()) return std::nullopt;
-  return number;
-}
 
 Result<std::string> amountToWordsRu(const Value& value) {
   if (value.IsNull()) return std::string();

@@ -15,7 +15,4 @@ namespace vorn::web {
 // the decimal point): that text. Fails for amounts from one trillion roubles on.
 Result<std::string> amountToWordsRu(const Value& value);
 
-// The text as a 64-bit real number, when all of it reads as one.
-std::optional<double> ParseReal(std::string_view text);
-
 }  // namespace vorn::web

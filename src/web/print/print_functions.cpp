@@ -6,6 +6,7 @@
 
 #include <fmt/format.h>
 
+#include "core/numbers.h"
 #include "core/unicode.h"
 #include "templating/builtins.h"
 #include "web/print/amount_in_words.h"
