@@ -4,7 +4,7 @@
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
-import { BASE, startSignedIn } from './vorn.mjs';
+import { BASE, saveRecords, startSignedIn } from './vorn.mjs';
 
 const CONFIG = `
 ПОЛЬЗОВАТЕЛЬ admin
@@ -28,12 +28,10 @@ let seen;
 before(async () => {
   session = await startSignedIn(CONFIG, 'admin', 'admin-pass', { acceptDownloads: true });
   ({ page, seen } = session);
-  for (const [name, price] of [['Стол', '100'], ['Стул; "мягкий"', '2.5']]) {
-    const answer = await page.request.post(BASE + '/form/' + encodeURIComponent('Товары'), {
-      data: { id: '', Наименование: name, Цена: price },
-    });
-    assert.deepEqual(await answer.json(), { success: true }, `seeding ${name}`);
-  }
+  await saveRecords(page, 'Товары', [
+    { Наименование: 'Стол', Цена: '100' },
+    { Наименование: 'Стул; "мягкий"', Цена: '2.5' },
+  ]);
 });
 
 after(async () => {

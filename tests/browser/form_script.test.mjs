@@ -3,7 +3,7 @@
 // pickers, adding and removing rows, validation, JSON submission and the error dialog.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { BASE, startServer, launchBrowser, signIn, watchPage } from './vorn.mjs';
+import { BASE, saveRecords, startServer, launchBrowser, signIn, watchPage } from './vorn.mjs';
 
 const CONFIG = `
 РОЛЬ Кладовщик
@@ -68,12 +68,7 @@ before(async () => {
   browser = await launchBrowser();
   const page = await browser.newPage();
   await signIn(page, 'admin', 'admin-pass');
-  for (const [i, name] of GOODS.entries()) {
-    const answer = await page.request.post(BASE + '/form/' + encodeURIComponent('Товары'), {
-      data: { id: '', Наименование: name, ЦенаПродажи: String(50 + i * 5) },
-    });
-    assert.deepEqual(await answer.json(), { success: true }, `seeding ${name}`);
-  }
+  await saveRecords(page, 'Товары', GOODS.map((name, i) => ({ Наименование: name, ЦенаПродажи: String(50 + i * 5) })));
   await page.close();
 });
 

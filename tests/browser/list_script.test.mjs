@@ -2,7 +2,7 @@
 // tree toggles of a hierarchical list and the search box that submits itself.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { BASE, startServer, launchBrowser, signIn, watchPage } from './vorn.mjs';
+import { BASE, saveRecords, startSignedIn } from './vorn.mjs';
 
 const CONFIG = `
 ПОЛЬЗОВАТЕЛЬ admin
@@ -20,28 +20,18 @@ const CONFIG = `
 // name, parent name
 const FOLDERS = [['Корень', ''], ['Ветка', 'Корень'], ['Лист', 'Ветка'], ['Соседка', 'Корень'], ['Отдельная', '']];
 
-let server;
-let browser;
+let session;
 let page;
 let seen;
 
 before(async () => {
-  server = await startServer(CONFIG);
-  browser = await launchBrowser();
-  page = await browser.newPage();
-  seen = watchPage(page);
-  await signIn(page, 'admin', 'admin-pass');
-  for (const [name, parent] of FOLDERS) {
-    const answer = await page.request.post(BASE + '/form/' + encodeURIComponent('Папки'), {
-      data: { id: '', Наименование: name, Родитель: parent },
-    });
-    assert.deepEqual(await answer.json(), { success: true }, `seeding ${name}`);
-  }
+  session = await startSignedIn(CONFIG, 'admin', 'admin-pass');
+  ({ page, seen } = session);
+  await saveRecords(page, 'Папки', FOLDERS.map(([name, parent]) => ({ Наименование: name, Родитель: parent })));
 });
 
 after(async () => {
-  if (browser) await browser.close();
-  if (server) await server.stop();
+  if (session) await session.stop();
 });
 
 const LIST = BASE + '/list/' + encodeURIComponent('Папки');

@@ -4,7 +4,7 @@
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
-import { BASE, startServer, launchBrowser, signIn, watchPage } from './vorn.mjs';
+import { BASE, saveRecords, startSignedIn } from './vorn.mjs';
 
 const CONFIG = `
 ПОЛЬЗОВАТЕЛЬ admin
@@ -37,28 +37,18 @@ const CONFIG = `
 // name, revenue; the zero row stays out of the chart.
 const WAREHOUSES = [['Север', '100'], ['Юг "Центр"', '0'], ['Запад', '250,5']];
 
-let server;
-let browser;
+let session;
 let page;
 let seen;
 
 before(async () => {
-  server = await startServer(CONFIG);
-  browser = await launchBrowser();
-  page = await browser.newPage({ acceptDownloads: true });
-  seen = watchPage(page);
-  await signIn(page, 'admin', 'admin-pass');
-  for (const [name, revenue] of WAREHOUSES) {
-    const answer = await page.request.post(BASE + '/form/' + encodeURIComponent('Склады'), {
-      data: { id: '', Наименование: name, Выручка: revenue },
-    });
-    assert.deepEqual(await answer.json(), { success: true }, `seeding ${name}`);
-  }
+  session = await startSignedIn(CONFIG, 'admin', 'admin-pass', { acceptDownloads: true });
+  ({ page, seen } = session);
+  await saveRecords(page, 'Склады', WAREHOUSES.map(([name, revenue]) => ({ Наименование: name, Выручка: revenue })));
 });
 
 after(async () => {
-  if (browser) await browser.close();
-  if (server) await server.stop();
+  if (session) await session.stop();
 });
 
 const REPORT = BASE + '/report/' + encodeURIComponent('ВыручкаСкладов');

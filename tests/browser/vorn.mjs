@@ -9,6 +9,7 @@ import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
+import assert from 'node:assert/strict';
 import { chromium } from 'playwright-core';
 
 const ROOT = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../..');
@@ -168,5 +169,16 @@ export async function startSignedIn(config, login, password, pageOptions = {}) {
     if (browser) await browser.close();
     await server.stop();
     throw err;
+  }
+}
+
+// Saves each record as a new record of `object` through the form page, as the user signed in
+// on `page`, and fails the test when one is refused.
+export async function saveRecords(page, object, records) {
+  for (const record of records) {
+    const answer = await page.request.post(BASE + '/form/' + encodeURIComponent(object), {
+      data: { id: '', ...record },
+    });
+    assert.deepEqual(await answer.json(), { success: true }, `saving ${JSON.stringify(record)}`);
   }
 }
