@@ -12,9 +12,10 @@ namespace vorn::tmpl {
 
 namespace {
 
-// Nesting of {{template}} calls, so that a template calling itself without end fails
-// instead of exhausting the stack.
-constexpr int kMaxCallDepth = 200;
+// Nesting of every kind while rendering (template calls, if/with/range bodies,
+// parenthesised pipelines), so that a template calling itself without end, or deeply
+// inside its blocks, fails instead of exhausting the stack.
+constexpr int kMaxNesting = 1000;
 
 struct ExecFailure {
   Error error;
@@ -67,6 +68,23 @@ class Executor {
   struct Variable {
     std::string_view name;
     TemplateValue value;
+  };
+
+  // Counts one level of nesting for its lifetime.
+  class Nest {
+   public:
+    explicit Nest(Executor& executor) : executor_(executor) {
+      if (++executor_.depth_ > kMaxNesting) {
+        executor_.pipe_ = nullptr;
+        executor_.Fail(fmt::format("слишком глубокая вложенность шаблонов (больше {} уровней)", kMaxNesting));
+      }
+    }
+    ~Nest() { --executor_.depth_; }
+    Nest(const Nest&) = delete;
+    Nest& operator=(const Nest&) = delete;
+
+   private:
+    Executor& executor_;
   };
 
   [[noreturn]] void Fail(std::string_view message) {
@@ -147,6 +165,7 @@ class Executor {
   }
 
   Flow WalkIfOrWith(const BranchNode& node, const TemplateValue& dot) {
+    Nest nest(*this);
     size_t mark = vars_.size();
     TemplateValue value = EvalPipeline(dot, *node.pipe, true);
     Flow flow;
@@ -172,6 +191,7 @@ class Executor {
   }
 
   Flow WalkRange(const BranchNode& node, const TemplateValue& dot) {
+    Nest nest(*this);
     size_t mark = vars_.size();
     TemplateValue value = EvalPipeline(dot, *node.pipe, false);
     const Value& v = value.value;
@@ -212,10 +232,7 @@ class Executor {
       Fail(fmt::format("шаблон \"{}\" не определён", node.name));
     }
     TemplateValue data = node.pipe ? EvalPipeline(dot, *node.pipe, false) : TemplateValue();
-    if (++depth_ > kMaxCallDepth) {
-      pipe_ = nullptr;
-      Fail(fmt::format("слишком глубокая вложенность вызовов шаблонов (больше {})", kMaxCallDepth));
-    }
+    Nest nest(*this);
     std::vector<Variable> saved_vars = std::move(vars_);
     const Template* saved_template = template_;
     int saved_line = line_;
@@ -225,11 +242,11 @@ class Executor {
     vars_ = std::move(saved_vars);
     template_ = saved_template;
     line_ = saved_line;
-    --depth_;
   }
 
   // Evaluates an action's pipeline; with `declare`, its variables are declared or assigned.
   TemplateValue EvalPipeline(const TemplateValue& dot, const Pipeline& pipe, bool declare) {
+    Nest nest(*this);
     const Pipeline* saved = pipe_;
     if (!pipe_) pipe_ = &pipe;
     line_ = pipe.line;

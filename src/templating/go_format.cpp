@@ -77,6 +77,20 @@ std::string QuoteText(std::string_view text) {
   return out + "\"";
 }
 
+// The digits of a real in `format` with `precision`, however long they are (a precision
+// may ask for up to a million digits; the integer part of a real has at most 309).
+std::string RealDigits(double magnitude, std::chars_format format, int precision) {
+  std::string digits(static_cast<size_t>(precision) + 400, '\0');
+  while (true) {
+    auto res = std::to_chars(digits.data(), digits.data() + digits.size(), magnitude, format, precision);
+    if (res.ec == std::errc()) {
+      digits.resize(res.ptr - digits.data());
+      return digits;
+    }
+    digits.resize(digits.size() * 2);
+  }
+}
+
 class Formatter {
  public:
   explicit Formatter(std::string& out) : out_(out) {}
@@ -210,28 +224,17 @@ class Formatter {
       bool negative = std::signbit(d);
       double magnitude = std::fabs(d);
       std::string digits;
-      char buf[512];
+      int precision = spec.precision;
       switch (verb) {
-        case 'e': case 'E': {
-          auto res = std::to_chars(buf, buf + sizeof buf, magnitude, std::chars_format::scientific,
-                                   spec.precision < 0 ? 6 : spec.precision);
-          digits.assign(buf, res.ptr);
+        case 'e': case 'E':
+          digits = RealDigits(magnitude, std::chars_format::scientific, precision < 0 ? 6 : precision);
           break;
-        }
-        case 'f': case 'F': {
-          auto res = std::to_chars(buf, buf + sizeof buf, magnitude, std::chars_format::fixed,
-                                   spec.precision < 0 ? 6 : spec.precision);
-          digits.assign(buf, res.ptr);
+        case 'f': case 'F':
+          digits = RealDigits(magnitude, std::chars_format::fixed, precision < 0 ? 6 : precision);
           break;
-        }
         default:  // v, g, G
-          if (spec.precision < 0) {
-            digits = FormatReal(magnitude);
-          } else {
-            auto res = std::to_chars(buf, buf + sizeof buf, magnitude, std::chars_format::general,
-                                     spec.precision == 0 ? 1 : spec.precision);
-            digits.assign(buf, res.ptr);
-          }
+          digits = precision < 0 ? FormatReal(magnitude)
+                                 : RealDigits(magnitude, std::chars_format::general, precision == 0 ? 1 : precision);
           break;
       }
       if (verb == 'E' || verb == 'G') {

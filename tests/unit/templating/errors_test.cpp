@@ -1,3 +1,5 @@
+#include <pthread.h>
+
 #include <gtest/gtest.h>
 
 #include "render_helper.h"
@@ -41,7 +43,7 @@ TEST(TemplateErrors, ExecutionErrorsNameTheAction) {
       {"{{.N 1}}", "ERROR: шаблон t, строка 1: при выполнении <.N 1>: .N не функция: ей нельзя передать аргументы"},
       {"{{template \"none\"}}", "ERROR: шаблон t, строка 1: шаблон \"none\" не определён"},
       {"{{define \"loop\"}}{{template \"loop\" .}}{{end}}{{template \"loop\"}}",
-       "ERROR: шаблон t, строка 1 (loop): слишком глубокая вложенность вызовов шаблонов (больше 200)"},
+       "ERROR: шаблон t, строка 1 (loop): слишком глубокая вложенность шаблонов (больше 1000 уровней)"},
   }, data);
 }
 
@@ -69,6 +71,54 @@ TEST(TemplateErrors, NestingIsBounded) {
     fine_ends += "{{end}}";
   }
   EXPECT_EQ(test::RenderText(fine_ifs + "x" + fine_ends), "x");
+}
+
+// Renders `text` on a thread with a small stack (a quarter of the usual 8 MiB), so that a
+// render going too deep would crash the test instead of passing by luck.
+std::string RenderOnSmallStack(const std::string& text) {
+  struct Job {
+    const std::string* text;
+    std::string result;
+  } job{&text, {}};
+  pthread_attr_t attr;
+  pthread_attr_init(&attr);
+  pthread_attr_setstacksize(&attr, 2 << 20);
+  pthread_t thread;
+  auto run = [](void* arg) -> void* {
+    auto* j = static_cast<Job*>(arg);
+    j->result = test::RenderText(*j->text);
+    return nullptr;
+  };
+  EXPECT_EQ(pthread_create(&thread, &attr, run, &job), 0);
+  pthread_join(thread, nullptr);
+  pthread_attr_destroy(&attr);
+  return job.result;
+}
+
+std::string Repeat(std::string_view piece, int times) {
+  std::string out;
+  for (int i = 0; i < times; ++i) out += piece;
+  return out;
+}
+
+TEST(TemplateErrors, NestingOfEveryKindIsBoundedWhileRendering) {
+  const std::string too_deep = "ERROR: шаблон t, строка 1 (r): слишком глубокая вложенность шаблонов (больше 1000 уровней)";
+  for (int ifs : {1, 150, 450}) {
+    // A template calling itself inside many nested blocks.
+    std::string blocks = "{{define \"r\"}}" + Repeat("{{if 1}}", ifs) + "{{template \"r\" .}}" +
+                         Repeat("{{end}}", ifs) + "{{end}}{{template \"r\" .}}";
+    EXPECT_EQ(RenderOnSmallStack(blocks), too_deep) << ifs;
+    std::string ranges = "{{define \"r\"}}" + Repeat("{{range 1}}{{with 1}}", ifs / 2 + 1) +
+                         "{{template \"r\" .}}" + Repeat("{{end}}{{end}}", ifs / 2 + 1) + "{{end}}{{template \"r\" .}}";
+    EXPECT_EQ(RenderOnSmallStack(ranges), too_deep) << ifs;
+    std::string pipes = "{{define \"r\"}}{{if " + Repeat("(or ", ifs) + "1" + std::string(ifs, ')') +
+                        "}}{{template \"r\" .}}{{end}}{{end}}{{template \"r\" .}}";
+    EXPECT_EQ(RenderOnSmallStack(pipes), too_deep) << ifs;
+  }
+  // Deep but finite nesting still renders.
+  std::string finite = "{{define \"r\"}}{{if lt . 4}}" + Repeat("{{if 1}}", 150) + "{{template \"r\" (add . 1)}}" +
+                       Repeat("{{end}}", 150) + "{{end}}.{{end}}{{template \"r\" 0}}";
+  EXPECT_EQ(RenderOnSmallStack(finite), ".....");
 }
 
 TEST(TemplateErrors, OutputStopsWhereTheErrorStood) {

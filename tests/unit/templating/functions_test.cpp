@@ -1,3 +1,5 @@
+#include <cstdio>
+
 #include <gtest/gtest.h>
 
 #include "render_helper.h"
@@ -67,6 +69,27 @@ TEST(PageFunctions, PrintfVerbsFlagsAndMismatches) {
       {"{{safe (printf \"%d %\" 1)}}", "1 %!(NOVERB)"},
       {"{{print \"a\" 1 2 \"b\" 3.5 true}}", "a1 2b3.5 true"},
   });
+}
+
+// Every real verb at precisions up to the largest accepted gives exactly the digits the C
+// library prints for the same conversion (Go's %v with a precision is %g).
+TEST(PageFunctions, PrintfRealsAtExtremePrecisions) {
+  const std::pair<char, char> verbs[] = {{'e', 'e'}, {'E', 'E'}, {'f', 'f'}, {'F', 'F'},
+                                         {'g', 'g'}, {'G', 'G'}, {'v', 'g'}};
+  const double values[] = {1e308, -1e308, 1e-300, 5e-324, -1.5, 0.0, 123456.789};
+  for (int precision : {0, 17, 511, 512, 600, 703, 5000, 1000000}) {
+    for (auto [verb, c_verb] : verbs) {
+      for (double value : values) {
+        if (precision > 5000 && value != 1e308 && value != 5e-324) continue;
+        std::string c_format = std::string("%.*") + c_verb;
+        std::string want(std::snprintf(nullptr, 0, c_format.c_str(), precision, value) + 1, '\0');
+        want.resize(std::snprintf(want.data(), want.size(), c_format.c_str(), precision, value));
+        Value data(Record{{"P", Value(int64_t{precision})}, {"V", Value(value)}});
+        std::string text = std::string("{{printf \"%.*") + verb + "|\" .P .V}}";
+        EXPECT_EQ(RenderText(text, data), want + "|") << verb << " " << precision << " " << value;
+      }
+    }
+  }
 }
 
 TEST(PageFunctions, Split) {
