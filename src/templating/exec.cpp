@@ -110,7 +110,7 @@ class Executor {
         const auto& action = static_cast<const ActionNode&>(node);
         if (PrintReference(dot, *action.pipe)) return Flow::Normal;
         TemplateValue value = EvalPipeline(dot, *action.pipe, true);
-        if (action.pipe->decl.empty()) context_ = AppendEscaped(out_, context_, value.value, value.safe_html);
+        if (action.pipe->decl.empty()) Print(*action.pipe, value.value, value.safe_html);
         return Flow::Normal;
       }
       case Node::Kind::If:
@@ -136,7 +136,7 @@ class Executor {
       default: return false;
     }
     if (arg.fields.empty()) {
-      context_ = AppendEscaped(out_, context_, base->value, base->safe_html);
+      Print(pipe, base->value, base->safe_html);
       return true;
     }
     const Value* value = &base->value;
@@ -147,21 +147,31 @@ class Executor {
         return false;
       }
     }
-    context_ = AppendEscaped(out_, context_, *value, false);
+    Print(pipe, *value, false);
     return true;
   }
 
+  // Writes an action's value escaped for the place it stands in.
+  void Print(const Pipeline& pipe, const Value& value, bool safe_html) {
+    auto next = AppendEscaped(out_, context_, value, safe_html);
+    if (!next) {
+      pipe_ = &pipe;
+      Fail(next.error().message);
+    }
+    context_ = *next;
+  }
+
   void WriteText(const TextNode& node) {
-    out_ += node.text;
     // Most texts are always reached in the same context: remember the last transition.
     uint64_t before = context_.Pack() + 1ull;
     uint64_t memo = node.context_memo.load(std::memory_order_relaxed);
     if ((memo >> 32) == before) {
       context_ = HtmlContext::Unpack(static_cast<uint32_t>(memo));
-      return;
+    } else {
+      context_ = AdvanceContext(context_, node.text);
+      node.context_memo.store((before << 32) | context_.Pack(), std::memory_order_relaxed);
     }
-    context_ = AdvanceContext(context_, node.text);
-    node.context_memo.store((before << 32) | context_.Pack(), std::memory_order_relaxed);
+    AppendTemplateText(out_, context_, node.text);
   }
 
   Flow WalkIfOrWith(const BranchNode& node, const TemplateValue& dot) {

@@ -8,6 +8,7 @@
 
 #include "core/json.h"
 #include "core/unicode.h"
+#include "templating/character_references.h"
 
 namespace vorn::tmpl {
 
@@ -146,7 +147,12 @@ std::pair<HtmlContext, size_t> Step(HtmlContext c, std::string_view s, size_t i)
       while (true) {
         size_t lt = s.find('<', i);
         if (lt == std::string_view::npos || lt + 1 >= s.size()) return {c, s.size()};
-        if (s.substr(lt, 4) == "<!--") return {HtmlContext{HtmlState::HtmlComment}, lt + 4};
+        if (s.substr(lt, 4) == "<!--") {
+          HtmlContext comment;
+          comment.state = HtmlState::HtmlComment;
+          comment.comment = CommentState::Start;
+          return {comment, lt + 4};
+        }
         size_t j = lt + 1;
         bool end_tag = false;
         if (s[j] == '/') {
@@ -158,7 +164,8 @@ std::pair<HtmlContext, size_t> Step(HtmlContext c, std::string_view s, size_t i)
           while (name_end < s.size() && (IsAsciiAlnum(s[name_end]) || s[name_end] == '-' || s[name_end] == ':'))
             ++name_end;
           HtmlContext tag;
-          tag.state = HtmlState::Tag;
+          // A name running to the end of the text may still go on: a value there is refused.
+          tag.state = name_end == s.size() ? HtmlState::AttrName : HtmlState::Tag;
           tag.element = end_tag ? HtmlElement::None : ElementNamed(s.substr(j, name_end - j));
           return {tag, name_end};
         }
@@ -166,9 +173,22 @@ std::pair<HtmlContext, size_t> Step(HtmlContext c, std::string_view s, size_t i)
       }
     }
     case HtmlState::HtmlComment: {
-      size_t end = s.find("-->", i);
-      if (end == std::string_view::npos) return {c, s.size()};
-      return {HtmlContext{}, end + 3};
+      // The browser's comment states: "<!-->" and "<!--->" are whole comments, others end
+      // at "-->" or "--!>".
+      using enum CommentState;
+      CommentState at = c.comment;
+      for (size_t j = i; j < s.size(); ++j) {
+        char ch = s[j];
+        bool ends = ch == '>' && (at == Start || at == StartDash || at == End || at == EndBang);
+        if (ends) return {HtmlContext{}, j + 1};
+        if (ch == '-') {
+          at = at == Start ? StartDash : (at == StartDash || at == EndDash || at == End) ? End : EndDash;
+        } else {
+          at = at == End && ch == '!' ? EndBang : Body;
+        }
+      }
+      c.comment = at;
+      return {c, s.size()};
     }
     case HtmlState::Tag: {
       i = SkipSpaces(s, i);
@@ -241,13 +261,28 @@ std::pair<HtmlContext, size_t> Step(HtmlContext c, std::string_view s, size_t i)
       return {c, s.size()};
     }
     case HtmlState::Js: {
-      size_t j = s.find_first_of("\"'`/", i);
+      bool in_substitution = c.template_depth > 0 && c.template_depth != HtmlContext::kLostTemplateLiteral;
+      size_t j = s.find_first_of(in_substitution ? "\"'`/{}" : "\"'`/", i);
       if (j == std::string_view::npos) {
         c.js_ctx = NextJsCtx(s.substr(i), c.js_ctx);
         return {c, s.size()};
       }
       c.js_ctx = NextJsCtx(s.substr(i, j - i), c.js_ctx);
       switch (s[j]) {
+        case '{':
+        case '}': {
+          uint8_t& open = c.braces[c.template_depth - 1];
+          if (s[j] == '{') {
+            if (++open > 15) c.template_depth = HtmlContext::kLostTemplateLiteral;
+          } else if (open > 0) {
+            --open;
+          } else {  // the "}" closing a "${": back in the template literal
+            --c.template_depth;
+            c.state = HtmlState::JsTmplLit;
+          }
+          c.js_ctx = JsCtx::Regexp;
+          return {c, j + 1};
+        }
         case '"': c.state = HtmlState::JsDqStr; break;
         case '\'': c.state = HtmlState::JsSqStr; break;
         case '`': c.state = HtmlState::JsTmplLit; break;
@@ -288,15 +323,37 @@ std::pair<HtmlContext, size_t> Step(HtmlContext c, std::string_view s, size_t i)
           c.state = HtmlState::Js;
           c.js_ctx = JsCtx::DivOp;
           return {c, j + 1};
+        } else if (c.state == HtmlState::JsTmplLit && ch == '$' && j + 1 < s.size() && s[j + 1] == '{') {
+          // A substitution: script code up to its closing brace.
+          if (c.template_depth < 2) {
+            c.braces[c.template_depth++] = 0;
+          } else {
+            c.template_depth = HtmlContext::kLostTemplateLiteral;
+          }
+          c.state = HtmlState::Js;
+          c.js_ctx = JsCtx::Regexp;
+          return {c, j + 2};
         }
       }
       return {c, s.size()};
     }
-    case HtmlState::JsLineCmt:
+    case HtmlState::JsLineCmt: {
+      // Script lines end at LF, CR, U+2028 and U+2029.
+      for (size_t j = i; j < s.size(); ++j) {
+        size_t len = s[j] == '\n' || s[j] == '\r'                                   ? 1
+                     : (s.substr(j, 3) == "\u2028" || s.substr(j, 3) == "\u2029") ? 3
+                                                                                  : 0;
+        if (len) {
+          c.state = HtmlState::Js;
+          return {c, j + len};
+        }
+      }
+      return {c, s.size()};
+    }
     case HtmlState::CssLineCmt: {
       size_t end = s.find('\n', i);
       if (end == std::string_view::npos) return {c, s.size()};
-      c.state = c.state == HtmlState::JsLineCmt ? HtmlState::Js : HtmlState::Css;
+      c.state = HtmlState::Css;
       return {c, end + 1};
     }
     case HtmlState::JsBlockCmt:
@@ -331,8 +388,11 @@ std::pair<HtmlContext, size_t> Step(HtmlContext c, std::string_view s, size_t i)
               return {c, j + 2};
             }
             break;
-          case '"': c.state = HtmlState::CssDqStr; return {c, j + 1};
-          case '\'': c.state = HtmlState::CssSqStr; return {c, j + 1};
+          case '"':
+          case '\'':
+            c.state = s[j] == '"' ? HtmlState::CssDqStr : HtmlState::CssSqStr;
+            c.url_part = UrlPart::None;
+            return {c, j + 1};
           default: break;
         }
       }
@@ -340,69 +400,59 @@ std::pair<HtmlContext, size_t> Step(HtmlContext c, std::string_view s, size_t i)
     }
     case HtmlState::CssDqStr:
     case HtmlState::CssSqStr: {
+      // A CSS string may be a URL (@import "..."): its URL part is followed as well.
       char close = c.state == HtmlState::CssDqStr ? '"' : '\'';
-      for (size_t j = i; j < s.size(); ++j) {
-        if (s[j] == '\\') {
-          ++j;
-        } else if (s[j] == close) {
-          c.state = HtmlState::Css;
-          return {c, j + 1};
-        }
+      size_t j = i;
+      while (j < s.size() && s[j] != close) j += s[j] == '\\' ? 2 : 1;
+      j = std::min(j, s.size());
+      std::string_view part = s.substr(i, j - i);
+      if (part.find_first_of("#?") != std::string_view::npos) {
+        c.url_part = UrlPart::QueryOrFrag;
+      } else if (!part.empty() && c.url_part == UrlPart::None) {
+        c.url_part = UrlPart::PreQuery;
       }
-      return {c, s.size()};
+      if (j == s.size()) return {c, s.size()};
+      c.state = HtmlState::Css;
+      c.url_part = UrlPart::None;
+      return {c, j + 1};
     }
   }
   return {c, s.size()};
 }
 
-// The common character references, so that script and style inside attribute values are
-// read as the browser reads them.
-std::string DecodeEntities(std::string_view s) {
-  if (s.find('&') == std::string_view::npos) return std::string(s);
-  static constexpr std::pair<std::string_view, char> kNamed[] = {
-      {"&quot;", '"'}, {"&apos;", '\''}, {"&amp;", '&'}, {"&lt;", '<'}, {"&gt;", '>'}};
-  std::string out;
-  for (size_t i = 0; i < s.size();) {
-    if (s[i] == '&') {
-      bool done = false;
-      for (auto [name, ch] : kNamed) {
-        if (s.substr(i, name.size()) == name) {
-          out += ch;
-          i += name.size();
-          done = true;
-          break;
-        }
-      }
-      if (done) continue;
-      if (s.substr(i, 2) == "&#") {
-        size_t semi = s.find(';', i);
-        if (semi != std::string_view::npos && semi - i <= 10) {
-          std::string_view num = s.substr(i + 2, semi - i - 2);
-          int base = 10;
-          if (!num.empty() && (num[0] == 'x' || num[0] == 'X')) base = 16, num.remove_prefix(1);
-          char32_t cp = 0;
-          bool ok = !num.empty();
-          for (char d : num) {
-            int v = std::isdigit(static_cast<unsigned char>(d)) ? d - '0'
-                    : (base == 16 && std::isxdigit(static_cast<unsigned char>(d))) ? std::tolower(d) - 'a' + 10
-                                                                                   : -1;
-            if (v < 0 || cp > 0x10FFFF) {
-              ok = false;
-              break;
-            }
-            cp = cp * base + v;
-          }
-          if (ok) {
-            AppendUtf8(out, cp);
-            i = semi + 1;
-            continue;
-          }
-        }
-      }
+bool InElementContent(const HtmlContext& c) {
+  return c.element != HtmlElement::None && c.state != HtmlState::Tag && c.state != HtmlState::AttrName &&
+         c.state != HtmlState::AfterName && c.state != HtmlState::BeforeValue;
+}
+
+bool EqualsFold(std::string_view text, std::string_view lower) {
+  return text.size() == lower.size() && StartsWithFold(text, 0, lower);
+}
+
+struct ElementEnd {
+  size_t name_end = std::string_view::npos;  // where the end tag's name ends, if it does
+  uint8_t partial = 0;                       // else how much of it the text ends with
+};
+
+// Where the content of a script, style, textarea or title element ends in text[from..]:
+// after "</name" followed by a blank, "/" or ">", as the browser's tokenizer reads it.
+// `seen` characters of "</name" stood at the end of the output before.
+ElementEnd FindElementEnd(std::string_view text, size_t from, std::string_view end_tag, size_t seen) {
+  auto is_separator = [](char ch) { return IsSpaceByte(ch) || ch == '/' || ch == '>'; };
+  if (seen > 0) {
+    size_t need = end_tag.size() - seen, avail = text.size() - from, n = std::min(need, avail);
+    if (EqualsFold(text.substr(from, n), end_tag.substr(seen, n))) {
+      if (avail <= need) return {std::string_view::npos, static_cast<uint8_t>(seen + avail)};
+      if (is_separator(text[from + need])) return {from + need, 0};
     }
-    out += s[i++];
   }
-  return out;
+  for (size_t at = text.find('<', from); at != std::string_view::npos; at = text.find('<', at + 1)) {
+    size_t avail = text.size() - at, n = std::min(end_tag.size(), avail);
+    if (!EqualsFold(text.substr(at, n), end_tag.substr(0, n))) continue;
+    if (avail <= end_tag.size()) return {std::string_view::npos, static_cast<uint8_t>(avail)};
+    if (is_separator(text[at + end_tag.size()])) return {at + end_tag.size(), 0};
+  }
+  return {};
 }
 
 // Runs the machine over a piece of text that contains no end of the current attribute
@@ -429,7 +479,7 @@ void AppendHtml(std::string& out, std::string_view text, bool keep_amp, bool unq
       case '>': rep = "&gt;"; break;
       case '"': rep = "&#34;"; break;
       case '\'': rep = "&#39;"; break;
-      case '\0': rep = "\xEF\xBF\xBD"; break;
+      case '\0': rep = unquoted ? "&#xfffd;" : "\xEF\xBF\xBD"; break;
       case ' ': if (!unquoted) continue; rep = "&#32;"; break;
       case '\t': if (!unquoted) continue; rep = "&#9;"; break;
       case '\n': if (!unquoted) continue; rep = "&#10;"; break;
@@ -507,7 +557,10 @@ std::string JsStringEscape(std::string_view s, HtmlState state) {
       case '\r': out += "\\r"; continue;
       case '\f': out += "\\f"; continue;
       case '/': out += "\\/"; continue;
-      case '"': case '\'': case '`': case '&': case '+': case '<': case '>': case '=':
+      case '`':
+        if (state == HtmlState::JsRegexp) break;
+        [[fallthrough]];
+      case '"': case '\'': case '&': case '+': case '<': case '>':
         AppendUnicodeEscape(out, c);
         continue;
       default: break;
@@ -559,9 +612,12 @@ std::string CssStringEscape(std::string_view s) {
   std::string out;
   for (size_t i = 0; i < s.size(); ++i) {
     char c = s[i];
-    if (std::string_view("\t\n\f\r\"&'()+/:;<>\\{}", 19).find(c) != std::string_view::npos || c == '\0') {
+    if (c == '\\') {
+      out += "\\\\";
+    } else if (std::string_view("\t\n\f\r\"&'()+/:;<>{}", 18).find(c) != std::string_view::npos || c == '\0') {
       out += fmt::format("\\{:x}", static_cast<unsigned char>(c));
-      if (i + 1 < s.size() && (std::isxdigit(static_cast<unsigned char>(s[i + 1])) || IsSpaceByte(s[i + 1])))
+      // A blank ends the escape where the next character could be read as part of it.
+      if (i + 1 == s.size() || std::isxdigit(static_cast<unsigned char>(s[i + 1])) || IsSpaceByte(s[i + 1]))
         out += ' ';
     } else {
       out += c;
@@ -570,9 +626,18 @@ std::string CssStringEscape(std::string_view s) {
   return out;
 }
 
+// A name written where an attribute name stands: plain letters and digits naming an
+// attribute whose value is plain text (no script, style or URL, and none of the names
+// that change what a tag does or how its content is read).
 bool AttributeNameAllowed(std::string_view name) {
-  if (name.empty() || AttributeKind(std::string(name)) != AttrKind::None) return false;
-  return std::all_of(name.begin(), name.end(), [](char c) { return IsAsciiAlnum(c); });
+  if (name.empty() || !std::all_of(name.begin(), name.end(), [](char c) { return IsAsciiAlnum(c); })) return false;
+  if (AttributeKind(std::string(name)) != AttrKind::None) return false;
+  static constexpr std::array<std::string_view, 22> kUnsafe = {
+      "async",   "challenge", "charset",        "content", "crossorigin", "defer",   "enctype", "form",
+      "formenctype", "formmethod", "formnovalidate", "keytype", "language",    "method",  "novalidate",
+      "pattern", "rel",       "sandbox",        "srcdoc",  "type",        "value",   "xmlns"};
+  std::string lower = AsciiLower(name);
+  return std::find(kUnsafe.begin(), kUnsafe.end(), lower) == kUnsafe.end();
 }
 
 // Before a value is written where an attribute (or its value) starts, the context settles.
@@ -605,7 +670,7 @@ HtmlContext AdvanceContext(HtmlContext c, std::string_view text) {
                    : c.delim == AttrDelim::Single ? text.find('\'', i)
                                                   : text.find_first_of(" \t\n\f\r>", i);
       std::string_view value = text.substr(i, end == std::string_view::npos ? std::string_view::npos : end - i);
-      if (c.state != HtmlState::Attr) c = StepThrough(c, DecodeEntities(value));
+      if (c.state != HtmlState::Attr) c = StepThrough(c, DecodeAttributeValue(value));
       if (end == std::string_view::npos) return c;
       // A closing quote belongs to the value; white space or ">" after an unquoted one is the tag's.
       i = c.delim == AttrDelim::Space ? end : end + 1;
@@ -615,16 +680,16 @@ HtmlContext AdvanceContext(HtmlContext c, std::string_view text) {
       c = tag;
       continue;
     }
-    if (c.element != HtmlElement::None && c.state != HtmlState::Tag && c.state != HtmlState::AttrName &&
-        c.state != HtmlState::AfterName && c.state != HtmlState::BeforeValue) {
+    if (InElementContent(c)) {
       // Script, style, textarea and title end only at their closing tag.
-      std::string_view end_tag = ElementEndTag(c.element);
-      size_t end = i;
-      while ((end = text.find("</", end)) != std::string_view::npos && !StartsWithFold(text, end, end_tag)) end += 2;
-      c = StepThrough(c, text.substr(i, end == std::string_view::npos ? std::string_view::npos : end - i));
-      if (end == std::string_view::npos) return c;
+      ElementEnd end = FindElementEnd(text, i, ElementEndTag(c.element), c.end_tag_seen);
+      c = StepThrough(c, text.substr(i, end.name_end == std::string_view::npos ? std::string_view::npos : end.name_end - i));
+      c.end_tag_seen = end.partial;
+      if (end.name_end == std::string_view::npos) return c;
+      // Inside the end tag, whose attributes mean nothing.
       c = HtmlContext{};
-      i = end;
+      c.state = HtmlState::Tag;
+      i = end.name_end;
       continue;
     }
     auto [next, pos] = Step(c, text, i);
@@ -634,7 +699,24 @@ HtmlContext AdvanceContext(HtmlContext c, std::string_view text) {
   return c;
 }
 
-HtmlContext AppendEscaped(std::string& out, HtmlContext context, const Value& v, bool safe_html) {
+void AppendTemplateText(std::string& out, HtmlContext after, std::string_view text) {
+  size_t open = std::string_view::npos;
+  if (after.state == HtmlState::Text && text.ends_with('<')) open = text.size() - 1;
+  if (after.state == HtmlState::Text && text.ends_with("</")) open = text.size() - 2;
+  if (open == std::string_view::npos) {
+    out += text;
+    return;
+  }
+  out.append(text, 0, open);
+  out += "&lt;";
+  out.append(text, open + 1);
+}
+
+Result<HtmlContext> AppendEscaped(std::string& out, HtmlContext context, const Value& v, bool safe_html) {
+  bool in_script = context.state >= HtmlState::Js && context.state <= HtmlState::JsBlockCmt;
+  if (in_script && context.template_depth > 0)
+    return Fail("значение внутри подстановки ${ } шаблонной строки JavaScript недопустимо");
+  size_t mark = out.size();
   HtmlContext c = Nudge(context);
   std::string converted;
   if (!v.IsText() && !v.IsNull()) converted = ToText(v);
@@ -650,9 +732,12 @@ HtmlContext AppendEscaped(std::string& out, HtmlContext context, const Value& v,
       return c;
     case HtmlState::RcData:
       AppendHtml(out, text, safe_html, false);
-      return c;
+      break;
     case HtmlState::AttrName:
-      if (!v.IsNull()) out += AttributeNameAllowed(text) ? AsciiLower(text) : std::string(kFilterFailsafe);
+      // A value continuing a name already begun could complete any name: refused too.
+      out += context.state != HtmlState::AttrName && !v.IsNull() && AttributeNameAllowed(text)
+                 ? AsciiLower(text)
+                 : std::string(kFilterFailsafe);
       return c;
     case HtmlState::Attr:
       AppendHtml(out, text, safe_html, c.delim == AttrDelim::Space);
@@ -682,7 +767,13 @@ HtmlContext AppendEscaped(std::string& out, HtmlContext context, const Value& v,
       break;
     case HtmlState::CssDqStr:
     case HtmlState::CssSqStr:
-      escaped = CssStringEscape(text);
+      if (c.url_part == UrlPart::None && !SafeUrlScheme(text)) {
+        escaped = "#" + std::string(kFilterFailsafe);
+      } else if (c.url_part == UrlPart::QueryOrFrag) {
+        AppendUrlEscaped(escaped, text, false);
+      } else {
+        escaped = CssStringEscape(text);
+      }
       break;
     default:  // comments
       return c;
@@ -691,6 +782,16 @@ HtmlContext AppendEscaped(std::string& out, HtmlContext context, const Value& v,
     out += escaped;
   } else {
     AppendHtml(out, escaped, false, c.delim == AttrDelim::Space);
+  }
+  if (InElementContent(c) && c.end_tag_seen > 0) {
+    // The output ends with the beginning of the element's end tag: the value may continue
+    // it but never complete it.
+    ElementEnd end = FindElementEnd(std::string_view(out).substr(mark), 0, ElementEndTag(c.element), c.end_tag_seen);
+    if (end.name_end != std::string_view::npos) {
+      out.resize(mark);
+      return Fail(fmt::format("значение завершило бы закрывающий тег {}>", ElementEndTag(c.element)));
+    }
+    c.end_tag_seen = end.partial;
   }
   return c;
 }

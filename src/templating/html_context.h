@@ -18,6 +18,7 @@
 #include <string>
 #include <string_view>
 
+#include "core/error.h"
 #include "templating/template.h"
 
 namespace vorn::tmpl {
@@ -54,6 +55,9 @@ enum class HtmlElement : uint8_t { None, Script, Style, Textarea, Title };
 enum class AttrKind : uint8_t { None, Script, Style, Url };
 enum class UrlPart : uint8_t { None, PreQuery, QueryOrFrag };
 enum class JsCtx : uint8_t { Regexp, DivOp };  // what a "/" would start
+// Where the closing "-->" of an HTML comment stands: just after "<!--" (Start), after
+// "<!---" (StartDash), after one "-" (EndDash), after "--" (End), after "--!" (EndBang).
+enum class CommentState : uint8_t { Body, Start, StartDash, EndDash, End, EndBang };
 
 struct HtmlContext {
   HtmlState state = HtmlState::Text;
@@ -62,16 +66,38 @@ struct HtmlContext {
   AttrKind attr = AttrKind::None;
   UrlPart url_part = UrlPart::None;
   JsCtx js_ctx = JsCtx::Regexp;
+  // How much of the element's end tag ("</script") the output so far ends with: the
+  // element ends once a blank, "/" or ">" follows the whole name.
+  uint8_t end_tag_seen = 0;
+  // Open "${" substitutions of JavaScript template literals (kLostTemplateLiteral when
+  // too deep to follow), and the open braces inside each of the two innermost.
+  uint8_t template_depth = 0;
+  uint8_t braces[2] = {0, 0};
+  CommentState comment = CommentState::Body;
+
+  static constexpr uint8_t kLostTemplateLiteral = 3;
 
   uint32_t Pack() const {
-    return static_cast<uint32_t>(state) | static_cast<uint32_t>(delim) << 8 | static_cast<uint32_t>(element) << 11 |
-           static_cast<uint32_t>(attr) << 14 | static_cast<uint32_t>(url_part) << 17 |
-           static_cast<uint32_t>(js_ctx) << 20;
+    return static_cast<uint32_t>(state) | static_cast<uint32_t>(delim) << 5 | static_cast<uint32_t>(element) << 7 |
+           static_cast<uint32_t>(attr) << 10 | static_cast<uint32_t>(url_part) << 12 |
+           static_cast<uint32_t>(js_ctx) << 14 | static_cast<uint32_t>(end_tag_seen) << 15 |
+           static_cast<uint32_t>(template_depth) << 19 | static_cast<uint32_t>(braces[0]) << 21 |
+           static_cast<uint32_t>(braces[1]) << 25 | static_cast<uint32_t>(comment) << 29;
   }
   static HtmlContext Unpack(uint32_t p) {
-    return HtmlContext{static_cast<HtmlState>(p & 0xFF),       static_cast<AttrDelim>((p >> 8) & 7),
-                       static_cast<HtmlElement>((p >> 11) & 7), static_cast<AttrKind>((p >> 14) & 7),
-                       static_cast<UrlPart>((p >> 17) & 7),     static_cast<JsCtx>((p >> 20) & 1)};
+    HtmlContext c;
+    c.state = static_cast<HtmlState>(p & 31);
+    c.delim = static_cast<AttrDelim>((p >> 5) & 3);
+    c.element = static_cast<HtmlElement>((p >> 7) & 7);
+    c.attr = static_cast<AttrKind>((p >> 10) & 3);
+    c.url_part = static_cast<UrlPart>((p >> 12) & 3);
+    c.js_ctx = static_cast<JsCtx>((p >> 14) & 1);
+    c.end_tag_seen = static_cast<uint8_t>((p >> 15) & 15);
+    c.template_depth = static_cast<uint8_t>((p >> 19) & 3);
+    c.braces[0] = static_cast<uint8_t>((p >> 21) & 15);
+    c.braces[1] = static_cast<uint8_t>((p >> 25) & 15);
+    c.comment = static_cast<CommentState>((p >> 29) & 7);
+    return c;
   }
   bool operator==(const HtmlContext&) const = default;
 };
@@ -79,9 +105,16 @@ struct HtmlContext {
 // The context after `text` is written in context `before`.
 HtmlContext AdvanceContext(HtmlContext before, std::string_view text);
 
+// Appends the template's own `text`, which leaves the output in context `after`: a "<"
+// or "</" at its end that would join the next value or text into a tag is written as
+// "&lt;".
+void AppendTemplateText(std::string& out, HtmlContext after, std::string_view text);
+
 // Appends `value` escaped for `context` and returns the context after it (an action where
 // an attribute or its value starts settles into that attribute; a value in script code
-// is followed by an operator position).
-HtmlContext AppendEscaped(std::string& out, HtmlContext context, const Value& value, bool safe_html);
+// is followed by an operator position). Fails, writing nothing, where no value may stand:
+// inside a "${ }" of a JavaScript template literal, or where the value would complete the
+// closing tag of the script, style, textarea or title element it stands in.
+Result<HtmlContext> AppendEscaped(std::string& out, HtmlContext context, const Value& value, bool safe_html);
 
 }  // namespace vorn::tmpl

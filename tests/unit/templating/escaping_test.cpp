@@ -69,7 +69,7 @@ TEST(TemplateEscaping, DependsOnThePlaceInThePage) {
        "<button onclick=\"executeAction('x\\u0027); alert(1); (\\u0027', 'POST')\">"},
       {"<script>var r = /'/; var d = 4 / 2; var s = '{{.V}}';</script>",
        "<script>var r = /'/; var d = 4 / 2; var s = 'a\\u0027b\\u0022c\\u003cd\\u003e\\u0026';</script>"},
-      {"<script>var t = `${a} {{.Amp}}`;</script>", "<script>var t = `${a} a\\u0026b\\u003dc`;</script>"},
+      {"<script>var t = `${a} {{.Amp}}`;</script>", "<script>var t = `${a} a\\u0026b=c`;</script>"},
       {"<script>var a = 1;</script><p>{{.V}}</p>", "<script>var a = 1;</script><p>a&#39;b&#34;c&lt;d&gt;&amp;</p>"},
       // styles: only plain values pass
       {"<div style=\"left: {{.N}}px; color: {{.Color}}\">", "<div style=\"left: 12px; color: #065f46\">"},
@@ -77,7 +77,7 @@ TEST(TemplateEscaping, DependsOnThePlaceInThePage) {
        "<div style=\"width: ZgotmplZ\"></div><p style='ZgotmplZ'>"},
       {"<div style=\"background: url({{.Js}})\">", "<div style=\"background: url(#ZgotmplZ)\">"},
       {"<style>p { font-family: \"{{.V}}\" }</style>",
-       "<style>p { font-family: \"a\\27 b\\22 c\\3c d\\3e\\26\" }</style>"},
+       "<style>p { font-family: \"a\\27 b\\22 c\\3c d\\3e\\26 \" }</style>"},
       // comments print nothing
       {"<!-- {{.V}} --><script>// {{.V}}\n/* {{.V}} */</script>", "<!--  --><script>// \n/*  */</script>"},
       // where an attribute name stands only a plain name is accepted
@@ -88,6 +88,44 @@ TEST(TemplateEscaping, DependsOnThePlaceInThePage) {
       {"<textarea>{{.Html}}</textarea><title>{{.V}}</title>",
        "<textarea>&lt;b&gt;&amp;amp;&lt;/b&gt;</textarea><title>a&#39;b&#34;c&lt;d&gt;&amp;</title>"},
       {"<div data-logic=\"{{.Break}}\">", "<div data-logic=\"x&#39;); alert(1); (&#39;\">"},
+  }, data);
+}
+
+// What the comparison corpus cannot show, since the context there comes from one text:
+// end tags, comments and template literals split between texts, branches and values.
+TEST(TemplateEscaping, PlacesSplitBetweenTextsBranchesAndValues) {
+  Value data(Record{{"V", Value("<x>")}, {"Js", Value("javascript:alert(1)")}, {"Blank", Value(" x")},
+                    {"Ipt", Value("ipt")}, {"K", Value("nclick")}, {"T", Value(true)}});
+  test::ExpectRenders({
+      // an end tag whose separator comes after a branch still ends the script
+      {"<script>a = 1</script{{if .T}} {{end}}><a href=\"{{.Js}}\">", "<script>a = 1</script ><a href=\"#ZgotmplZ\">"},
+      {"<title>a</ti{{if .T}}tle>{{end}}<a href=\"{{.Js}}\">", "<title>a</title><a href=\"#ZgotmplZ\">"},
+      // a value may continue an end tag's name but never complete the tag
+      {"<script>var s = '</scr{{.Ipt}}';</script>", "<script>var s = '</script';</script>"},
+      {"<script>var s = '</script{{.Blank}}';</script>",
+       "ERROR: шаблон t, строка 1: при выполнении <.Blank>: значение завершило бы закрывающий тег </script>"},
+      {"<title></title{{.Blank}}</title>",
+       "ERROR: шаблон t, строка 1: при выполнении <.Blank>: значение завершило бы закрывающий тег </title>"},
+      // a "<" before a value that does not continue an end tag is harmless in a script
+      {"<script>var b = 1<{{.T}};</script>", "<script>var b = 1< true ;</script>"},
+      // template literals: values in the literal's text, never in a substitution
+      {"<script>var t = `a{{.V}}${ b }{{.V}}`;</script>", "<script>var t = `a\\u003cx\\u003e${ b }\\u003cx\\u003e`;</script>"},
+      {"<script>var t = `${ {{.V}} }`;</script>",
+       "ERROR: шаблон t, строка 1: при выполнении <.V>: значение внутри подстановки ${ } шаблонной строки JavaScript недопустимо"},
+      {"<script>var t = `${ {a: \"}\"} }`; var u = `${ '{{.V}}' }`;</script>",
+       "ERROR: шаблон t, строка 1: при выполнении <.V>: значение внутри подстановки ${ } шаблонной строки JavaScript недопустимо"},
+      // substitutions nested deeper than two are not followed: no value until the script ends
+      {"<script>var t = `${ `${ `${ x }` }` }`; var u = {{.V}};</script>{{.V}}",
+       "ERROR: шаблон t, строка 1: при выполнении <.V>: значение внутри подстановки ${ } шаблонной строки JavaScript недопустимо"},
+      {"<script>var t = `${ `${ `${ x }` }` }`;</script>{{.V}}", "<script>var t = `${ `${ `${ x }` }` }`;</script>&lt;x&gt;"},
+      {"<script>var t = `${ {b: `${ {c: 1}.c }`}.b }`; var u = {{.V}};</script>",
+       "<script>var t = `${ {b: `${ {c: 1}.c }`}.b }`; var u = \"\\u003cx\\u003e\";</script>"},
+      // a value continuing a tag or attribute name is refused
+      {"<input o{{.K}}=\"{{.Js}}\"><s{{.Ipt}}>", "<input oZgotmplZ=\"javascript:alert(1)\"><sZgotmplZ>"},
+      {"<input {{\"o\"}}{{.K}}=1><input data-{{.K}}=1>", "<input oZgotmplZ=1><input data-ZgotmplZ=1>"},
+      // a comment closed by a branch's text; a "<" before a branch
+      {"<!--{{if .T}}->{{end}}{{.V}}", "<!--->&lt;x&gt;"},
+      {"<{{if .T}}img{{end}} src=x>", "&lt;img src=x>"},
   }, data);
 }
 

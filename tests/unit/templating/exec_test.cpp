@@ -72,7 +72,7 @@ TEST(TemplateExec, AndOrStopAtTheDecidingArgument) {
 
 TEST(TemplateExec, Range) {
   RunCases({
-      {"{{range .Names}}<{{.}}>{{end}}", "<a><b><c>"},
+      {"{{range .Names}}[{{.}}]{{end}}", "[a][b][c]"},
       {"{{range $i, $n := .Names}}{{$i}}={{$n}};{{end}}", "0=a;1=b;2=c;"},
       {"{{range $n := .Names}}{{$n}}{{end}}", "abc"},
       {"{{range .NoNames}}x{{else}}пусто{{end}}", "пусто"},
