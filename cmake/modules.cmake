@@ -1,8 +1,19 @@
 # vorn_module(NAME DIR DEPENDS ...): one static library per folder of src/, built from
-# every .cpp under that folder (subfolders included).
+# every .cpp under that folder (subfolders included). Files named *_windows.cpp belong to
+# the Windows program only; *_posix.cpp and *_icu.cpp to the others.
+function(vorn_platform_sources var)
+  if(WIN32)
+    list(FILTER ${var} EXCLUDE REGEX "_(posix|icu)(_test)?\\.cpp$")
+  else()
+    list(FILTER ${var} EXCLUDE REGEX "_windows(_test)?\\.cpp$")
+  endif()
+  set(${var} ${${var}} PARENT_SCOPE)
+endfunction()
+
 function(vorn_module name dir)
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${dir}/*.cpp)
   list(FILTER sources EXCLUDE REGEX "/main\\.cpp$")
+  vorn_platform_sources(sources)
   if(sources)
     add_library(${name} STATIC ${sources})
   else()
@@ -21,11 +32,17 @@ endfunction()
 # another test layer), registered with CTest case by case.
 function(vorn_tests name dir)
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${dir}/*.cpp)
+  vorn_platform_sources(sources)
   if(NOT sources)
     return()
   endif()
   add_executable(${name} ${sources})
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/src ${PROJECT_SOURCE_DIR}/tests)
   target_link_libraries(${name} PRIVATE ${ARGN} vorn_testsupport GTest::gtest GTest::gmock GTest::gtest_main)
+  if(CMAKE_CROSSCOMPILING)
+    # Listing the cases would run the program here; scripts/test-windows runs it under Wine.
+    add_dependencies(windows_unit_tests ${name})
+    return()
+  endif()
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300)
 endfunction()

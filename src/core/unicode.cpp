@@ -1,41 +1,42 @@
 #include "core/unicode.h"
-
-#include <unicode/uchar.h>
+#include "core/utf8.h"
 
 namespace vorn {
+
+char32_t DecodeUtf8At(std::string_view text, size_t& pos) {
+  const size_t n = text.size();
+  auto byte = [&](size_t k) { return static_cast<unsigned char>(text[k]); };
+  auto cont = [&](size_t k) { return k < n && (byte(k) & 0xC0) == 0x80; };
+  const size_t i = pos;
+  unsigned char c = byte(i);
+  char32_t cp = 0xFFFD;
+  size_t len = 1;
+  if (c < 0x80) {
+    cp = c;
+  } else if (c >= 0xC2 && c <= 0xDF && cont(i + 1)) {
+    cp = ((c & 0x1F) << 6) | (byte(i + 1) & 0x3F);
+    len = 2;
+  } else if (c >= 0xE0 && c <= 0xEF && cont(i + 1) && cont(i + 2)) {
+    char32_t v = ((c & 0x0F) << 12) | ((byte(i + 1) & 0x3F) << 6) | (byte(i + 2) & 0x3F);
+    if (v >= 0x800 && (v < 0xD800 || v > 0xDFFF)) {
+      cp = v;
+      len = 3;
+    }
+  } else if (c >= 0xF0 && c <= 0xF4 && cont(i + 1) && cont(i + 2) && cont(i + 3)) {
+    char32_t v = ((c & 0x07) << 18) | ((byte(i + 1) & 0x3F) << 12) | ((byte(i + 2) & 0x3F) << 6) | (byte(i + 3) & 0x3F);
+    if (v >= 0x10000 && v <= 0x10FFFF) {
+      cp = v;
+      len = 4;
+    }
+  }
+  pos += len;
+  return cp;
+}
 
 std::u32string DecodeUtf8(std::string_view text) {
   std::u32string out;
   out.reserve(text.size());
-  size_t i = 0;
-  const size_t n = text.size();
-  auto byte = [&](size_t k) { return static_cast<unsigned char>(text[k]); };
-  auto cont = [&](size_t k) { return k < n && (byte(k) & 0xC0) == 0x80; };
-  while (i < n) {
-    unsigned char c = byte(i);
-    char32_t cp = 0xFFFD;
-    size_t len = 1;
-    if (c < 0x80) {
-      cp = c;
-    } else if (c >= 0xC2 && c <= 0xDF && cont(i + 1)) {
-      cp = ((c & 0x1F) << 6) | (byte(i + 1) & 0x3F);
-      len = 2;
-    } else if (c >= 0xE0 && c <= 0xEF && cont(i + 1) && cont(i + 2)) {
-      char32_t v = ((c & 0x0F) << 12) | ((byte(i + 1) & 0x3F) << 6) | (byte(i + 2) & 0x3F);
-      if (v >= 0x800 && (v < 0xD800 || v > 0xDFFF)) {
-        cp = v;
-        len = 3;
-      }
-    } else if (c >= 0xF0 && c <= 0xF4 && cont(i + 1) && cont(i + 2) && cont(i + 3)) {
-      char32_t v = ((c & 0x07) << 18) | ((byte(i + 1) & 0x3F) << 12) | ((byte(i + 2) & 0x3F) << 6) | (byte(i + 3) & 0x3F);
-      if (v >= 0x10000 && v <= 0x10FFFF) {
-        cp = v;
-        len = 4;
-      }
-    }
-    out.push_back(cp);
-    i += len;
-  }
+  for (size_t i = 0; i < text.size();) out.push_back(DecodeUtf8At(text, i));
   return out;
 }
 
@@ -65,9 +66,6 @@ std::string EncodeUtf8(std::u32string_view text) {
   return out;
 }
 
-char32_t ToUpper(char32_t cp) { return static_cast<char32_t>(u_toupper(static_cast<UChar32>(cp))); }
-char32_t ToLower(char32_t cp) { return static_cast<char32_t>(u_tolower(static_cast<UChar32>(cp))); }
-
 namespace {
 template <class F>
 std::string MapCase(std::string_view text, F map) {
@@ -80,10 +78,6 @@ std::string MapCase(std::string_view text, F map) {
 
 std::string ToUpper(std::string_view text) { return MapCase(text, [](char32_t c) { return ToUpper(c); }); }
 std::string ToLower(std::string_view text) { return MapCase(text, [](char32_t c) { return ToLower(c); }); }
-
-bool IsLetter(char32_t cp) { return u_isalpha(static_cast<UChar32>(cp)); }
-bool IsDigit(char32_t cp) { return u_isdigit(static_cast<UChar32>(cp)); }
-bool IsSpace(char32_t cp) { return u_isUWhiteSpace(static_cast<UChar32>(cp)); }
 
 std::string TrimSpace(std::string_view text) {
   std::u32string cps = DecodeUtf8(text);

@@ -1,12 +1,11 @@
 // utf_lower(x): the SQL function list searches fold case with. Unlike SQLite's lower() it
 // maps every code point to its Unicode lower case (Cyrillic included). Null gives the
 // empty text; numbers and blobs are lower-cased in their text form.
-#include <unicode/uchar.h>
-#include <unicode/utf8.h>
-
 #include <string>
 #include <string_view>
 
+#include "core/unicode.h"
+#include "core/utf8.h"
 #include "core/value.h"
 #include "storage/database.h"
 
@@ -49,22 +48,14 @@ void UtfLower(sqlite3_context* ctx, int, sqlite3_value** argv) {
   // every search. Invalid bytes become U+FFFD, as everywhere else in the system.
   thread_local std::string lowered;
   lowered.clear();
-  const auto* bytes = reinterpret_cast<const uint8_t*>(input.data());
-  const auto length = static_cast<int32_t>(input.size());
-  for (int32_t i = 0; i < length;) {
-    if (bytes[i] < 0x80) {
-      char c = static_cast<char>(bytes[i++]);
+  for (size_t i = 0; i < input.size();) {
+    char c = input[i];
+    if (static_cast<unsigned char>(c) < 0x80) {
       lowered += c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+      ++i;
       continue;
     }
-    UChar32 cp;
-    U8_NEXT(bytes, i, length, cp);
-    cp = cp < 0 ? 0xFFFD : u_tolower(cp);
-    uint8_t encoded[U8_MAX_LENGTH];
-    int32_t size = 0;
-    [[maybe_unused]] UBool error = false;
-    U8_APPEND(encoded, size, U8_MAX_LENGTH, cp, error);
-    lowered.append(reinterpret_cast<const char*>(encoded), static_cast<size_t>(size));
+    AppendUtf8(lowered, ToLower(DecodeUtf8At(input, i)));
   }
   sqlite3_result_text64(ctx, lowered.data(), lowered.size(), SQLITE_TRANSIENT, SQLITE_UTF8);
 }

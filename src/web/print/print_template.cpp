@@ -1,15 +1,11 @@
 #include "web/print/print_template.h"
 
-#include <functional>
-#include <memory>
 #include <set>
 #include <stdexcept>
 #include <vector>
 
-#include <unicode/uregex.h>
-#include <unicode/utext.h>
-
 #include "core/unicode.h"
+#include "core/unicode_regex.h"
 
 namespace vorn::web {
 namespace {
@@ -34,47 +30,6 @@ constexpr FunctionDirective kFunctions[] = {
 
 // What the earlier steps produce; the value step leaves such actions alone.
 constexpr std::string_view kProducedPrefixes[] = {"range ", "if ", "format ", "propis ", "upper ", "lower "};
-
-struct UTextCloser {
-  void operator()(UText* text) const { utext_close(text); }
-};
-struct RegexCloser {
-  void operator()(URegularExpression* regex) const { uregex_close(regex); }
-};
-
-// Replaces every match of `pattern` in `text` by what `replace` makes of its groups
-// (groups[0] is the whole match; an unmatched group is empty).
-std::string ReplaceAll(std::string_view text, std::string_view pattern,
-                       const std::function<std::string(const std::vector<std::string>&)>& replace) {
-  UErrorCode status = U_ZERO_ERROR;
-  std::unique_ptr<UText, UTextCloser> pattern_text(
-      utext_openUTF8(nullptr, pattern.data(), static_cast<int64_t>(pattern.size()), &status));
-  std::unique_ptr<URegularExpression, RegexCloser> regex(
-      uregex_openUText(pattern_text.get(), 0, nullptr, &status));
-  std::unique_ptr<UText, UTextCloser> subject(
-      utext_openUTF8(nullptr, text.data(), static_cast<int64_t>(text.size()), &status));
-  if (U_FAILURE(status)) throw std::logic_error(std::string("шаблон печати: ") + u_errorName(status));
-  uregex_setUText(regex.get(), subject.get(), &status);
-  int32_t group_count = uregex_groupCount(regex.get(), &status);
-
-  std::string out;
-  int64_t copied = 0;
-  while (U_SUCCESS(status) && uregex_findNext(regex.get(), &status)) {
-    std::vector<std::string> groups;
-    for (int32_t group = 0; group <= group_count; ++group) {
-      int64_t begin = uregex_start64(regex.get(), group, &status);
-      int64_t end = uregex_end64(regex.get(), group, &status);
-      groups.emplace_back(begin < 0 ? std::string_view() : text.substr(begin, end - begin));
-    }
-    int64_t begin = uregex_start64(regex.get(), 0, &status);
-    out.append(text.substr(copied, begin - copied));
-    out += replace(groups);
-    copied = uregex_end64(regex.get(), 0, &status);
-  }
-  if (U_FAILURE(status)) throw std::logic_error(std::string("шаблон печати: ") + u_errorName(status));
-  out.append(text.substr(copied));
-  return out;
-}
 
 std::vector<std::string> SplitAtDots(const std::string& path) {
   std::vector<std::string> pieces;
@@ -128,20 +83,20 @@ std::string extractTemplateFromDSL(std::string_view text, std::string_view name)
 std::string transpileDSLTemplate(std::string_view text) {
   // All loops first, so that every loop variable is known before any path is translated.
   std::set<std::string, std::less<>> loop_variables;
-  std::string out = ReplaceAll(text, kLoop, [&](const std::vector<std::string>& groups) {
+  std::string out = RegexReplaceAll(text, kLoop, [&](const std::vector<std::string>& groups) {
     loop_variables.insert(groups[2]);
     return "{{range $" + groups[2] + " := ." + groups[1] + "}}";
   });
-  out = ReplaceAll(out, kCondition, [&](const std::vector<std::string>& groups) {
+  out = RegexReplaceAll(out, kCondition, [&](const std::vector<std::string>& groups) {
     return "{{if " + TranslatePath(groups[1], loop_variables) + "}}";
   });
-  out = ReplaceAll(out, kEnd, [](const std::vector<std::string>&) { return std::string("{{end}}"); });
+  out = RegexReplaceAll(out, kEnd, [](const std::vector<std::string>&) { return std::string("{{end}}"); });
   for (const auto& [pattern, function] : kFunctions) {
-    out = ReplaceAll(out, pattern, [&](const std::vector<std::string>& groups) {
+    out = RegexReplaceAll(out, pattern, [&](const std::vector<std::string>& groups) {
       return "{{" + std::string(function) + " " + TranslatePath(groups[1], loop_variables) + "}}";
     });
   }
-  return ReplaceAll(out, kValue, [&](const std::vector<std::string>& groups) {
+  return RegexReplaceAll(out, kValue, [&](const std::vector<std::string>& groups) {
     if (ProducedByEarlierStep(groups[0])) return groups[0];
     return "{{" + TranslatePath(groups[1], loop_variables) + "}}";
   });
