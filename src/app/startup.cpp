@@ -1,9 +1,5 @@
 #include "app/startup.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstring>
 #include <ctime>
@@ -13,17 +9,12 @@
 
 #include "core/embedded.h"
 #include "core/log.h"
+#include "platform/files.h"
 #include "storage/storage.h"
 
 namespace vorn::app {
 namespace fs = std::filesystem;
 namespace {
-
-// Missing only when the status query says so; any other status error counts as existing.
-bool Missing(const fs::path& path) {
-  struct stat st;
-  return ::stat(path.c_str(), &st) != 0 && errno == ENOENT;
-}
 
 void LogStandardError(const std::string& message) {
   std::time_t now = std::time(nullptr);
@@ -35,19 +26,14 @@ void LogStandardError(const std::string& message) {
 }
 
 Status WriteNewFile(const fs::path& path, std::string_view bytes) {
-  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+  int fd = platform::CreateNewFile(path, 0644);
   if (fd < 0) return Fail(fmt::format("open {}: {}", path.string(), std::strerror(errno)));
-  size_t written = 0;
-  while (written < bytes.size()) {
-    ssize_t n = ::write(fd, bytes.data() + written, bytes.size() - written);
-    if (n < 0) {
-      std::string reason = std::strerror(errno);
-      ::close(fd);
-      return Fail(fmt::format("write {}: {}", path.string(), reason));
-    }
-    written += static_cast<size_t>(n);
+  if (!platform::WriteAll(fd, bytes)) {
+    std::string reason = std::strerror(errno);
+    platform::CloseFile(fd);
+    return Fail(fmt::format("write {}: {}", path.string(), reason));
   }
-  if (::close(fd) != 0) return Fail(fmt::format("close {}: {}", path.string(), std::strerror(errno)));
+  if (!platform::CloseFile(fd)) return Fail(fmt::format("close {}: {}", path.string(), std::strerror(errno)));
   return Ok();
 }
 
@@ -56,19 +42,19 @@ Status WriteNewFile(const fs::path& path, std::string_view bytes) {
 std::string PathText(const fs::path& base, const fs::path& relative) { return (base / relative).string(); }
 
 void PrepareEnvironment(const fs::path& base) {
-  if (Missing(base / kDataDir)) {
+  if (platform::PathMissing(base / kDataDir)) {
     LogPlain("Init", "Создание папки данных...");
-    ::mkdir((base / kDataDir).c_str(), 0755);
+    platform::CreateFolder(base / kDataDir);
   }
-  if (Missing(base / kConfigDir)) {
+  if (platform::PathMissing(base / kConfigDir)) {
     LogPlain("Init", "Создание папки конфигурации...");
-    ::mkdir((base / kConfigDir).c_str(), 0755);
+    platform::CreateFolder(base / kConfigDir);
   }
-  if (Missing(base / kDataDir / kDatabaseFile))
+  if (platform::PathMissing(base / kDataDir / kDatabaseFile))
     LogPlain("Init", "База данных не обнаружена. Она будет создана автоматически.");
 
   const fs::path config = base / kConfigDir / kConfigFile;
-  if (!Missing(config)) return;
+  if (!platform::PathMissing(config)) return;
   LogPlain("Init", "Конфигурация не найдена. Создание main.vorn из вшитого шаблона...");
   auto text = FindEmbedded(default_config::Files(), kConfigFile);
   auto written = WriteNewFile(config, text.value_or(std::string_view{}));

@@ -37,8 +37,15 @@ DateTime LocalTime(int64_t unix_seconds, int32_t nanos) {
   DateTime t;
   t.unix_seconds = unix_seconds;
   t.nanos = nanos;
+#ifdef _WIN32
+  // Windows' struct tm has neither the offset nor the zone's abbreviation: the offset is the
+  // local wall-clock time read as UTC minus the instant, and the zone goes by its offset.
+  t.offset_seconds = static_cast<int32_t>(_mkgmtime(&tm) - static_cast<std::time_t>(unix_seconds));
+  std::string zone;
+#else
   t.offset_seconds = static_cast<int32_t>(tm.tm_gmtoff);
   std::string zone = tm.tm_zone ? tm.tm_zone : "";
+#endif
   if (zone.empty()) zone = OffsetText(t.offset_seconds, false).substr(0, 3);
   t.zone = zone;
   return t;

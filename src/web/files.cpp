@@ -110,9 +110,11 @@ void handleUploads(const WebRequest& request, httplib::Response& response) {
   fs::path folder = fs::canonical(kUploadsDir, ec);
   if (ec) return NotFound(response);
   fs::path file = fs::canonical(folder / *name, ec);
-  // Links inside the folder must not lead out of it either.
-  if (ec || file.string().compare(0, folder.string().size() + 1, folder.string() + "/") != 0 ||
-      !fs::is_regular_file(file, ec))
+  if (ec) return NotFound(response);
+  // Links inside the folder must not lead out of it either. Compared by path elements, not
+  // as text, so that separators and names beyond ASCII read the same on every system.
+  fs::path inside = file.lexically_relative(folder);
+  if (inside.empty() || *inside.begin() == ".." || *inside.begin() == "." || !fs::is_regular_file(file, ec))
     return NotFound(response);
   std::ifstream in(file, std::ios::binary);
   if (!in) return NotFound(response);

@@ -1,24 +1,16 @@
 #include "web/sessions.h"
 
-#include <sys/random.h>
-
-#include <cerrno>
-#include <cstring>
 #include <mutex>
+
+#include "platform/files.h"
 
 namespace vorn::web {
 
 Result<std::string> NewSessionID() {
   unsigned char bytes[16];
-  size_t filled = 0;
-  while (filled < sizeof bytes) {
-    ssize_t n = ::getrandom(bytes + filled, sizeof bytes - filled, 0);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return Fail(std::string("не удалось получить случайные данные для сессии: ") + std::strerror(errno));
-    }
-    filled += static_cast<size_t>(n);
-  }
+  std::string error;
+  if (!platform::FillSecureRandom(bytes, sizeof bytes, error))
+    return Fail("не удалось получить случайные данные для сессии: " + error);
   static constexpr char kHex[] = "0123456789abcdef";
   std::string id;
   id.reserve(32);

@@ -109,6 +109,12 @@ Result<Value> PerformHttpRequest(Context& context, const Args& args, const HttpL
   if (!IsToken(method)) return Fail(fmt::format("ошибка создания HTTP-запроса: недопустимый метод '{}'", method));
   auto address = SplitAddress(url);
   if (!address) return Fail(fmt::format("ошибка создания HTTP-запроса: некорректный адрес '{}'", url));
+#ifndef CPPHTTPLIB_OPENSSL_SUPPORT
+  // The Windows program is built without a TLS library.
+  if (address->origin.starts_with("https://"))
+    return Fail("ошибка создания HTTP-запроса: защищённые адреса (https) в версии для Windows не поддерживаются, "
+                "используйте http");
+#endif
 
   httplib::Client client(address->origin);
   if (!client.is_valid()) return Fail(fmt::format("ошибка создания HTTP-запроса: некорректный адрес '{}'", url));

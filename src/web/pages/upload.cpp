@@ -1,8 +1,5 @@
 #include "web/pages/upload.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <array>
 #include <cerrno>
 #include <chrono>
@@ -10,6 +7,7 @@
 #include <system_error>
 
 #include "core/json.h"
+#include "platform/files.h"
 #include "web/files.h"
 
 namespace vorn::web {
@@ -33,24 +31,13 @@ int64_t nowNanoseconds() {
       .count();
 }
 
-bool writeAll(int fd, const std::string& content) {
-  size_t written = 0;
-  while (written < content.size()) {
-    ssize_t n = ::write(fd, content.data() + written, content.size() - written);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    written += static_cast<size_t>(n);
-  }
-  return true;
-}
-
 }  // namespace
 
 std::pair<int, std::string> CreateUploadFile(const std::filesystem::path& dir, const std::string& extension,
                                              int64_t stamp) {
   for (int attempt = 0; attempt < 1000; ++attempt, ++stamp) {
     std::string name = std::to_string(stamp) + extension;
-    int fd = ::open((dir / name).c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    int fd = platform::CreateNewFile(dir / name, 0666);
     if (fd >= 0) return {fd, name};
     if (errno != EEXIST) break;
   }
@@ -116,8 +103,8 @@ void HandleUpload(const WebRequest& request, httplib::Response& response) {
     refuse(response, 500, "Ошибка сохранения файла");
     return;
   }
-  bool written = writeAll(fd, file->content);
-  bool closed = ::close(fd) == 0;
+  bool written = platform::WriteAll(fd, file->content);
+  bool closed = platform::CloseFile(fd);
   if (!written || !closed) {
     refuse(response, 500, "Ошибка записи файла");
     return;

@@ -255,6 +255,14 @@ TEST_F(HttpRequestTest, RefusesBadArgumentsAndReportsFailures) {
             "ошибка выполнения HTTP-запроса: не удалось подключиться к серверу");
 }
 
+#ifdef _WIN32
+TEST_F(HttpRequestTest, RefusesHttpsOnWindows) {
+  EXPECT_EQ(ErrorOf("HTTP_ЗАПРОС", {Value("GET"), Value("https://127.0.0.1:" + std::to_string(port) + "/json")}),
+            "ошибка создания HTTP-запроса: защищённые адреса (https) в версии для Windows не поддерживаются, "
+            "используйте http");
+}
+#endif
+
 TEST_F(HttpRequestTest, LimitsTimeAndSize) {
   auto slow = Request({Value("GET"), Value(Url("/slow"))}, {std::chrono::seconds(5), std::chrono::milliseconds(500), 1 << 20});
   ASSERT_FALSE(slow);

@@ -1,0 +1,45 @@
+# The libraries of the Windows program, under the names the Linux build finds them by.
+# scripts/build-windows fetches and prepares them in VORN_WINDOWS_DEPS:
+#   include/      httplib.h, and copies of the fmt and nlohmann headers (header-only)
+#   sqlite/       sqlite3.c and sqlite3.h, the amalgamation built from the source package
+# ICU and OpenSSL have no Windows builds here: the Unicode functions come from our own
+# tables (core/unicode_portable.h) and outgoing HTTPS is refused.
+if(NOT VORN_WINDOWS_DEPS)
+  message(FATAL_ERROR "VORN_WINDOWS_DEPS is not set: build the Windows program with scripts/build-windows")
+endif()
+enable_language(C)
+set(deps ${VORN_WINDOWS_DEPS})
+
+# localtime_r and gmtime_r from MinGW's time.h.
+add_compile_definitions(_POSIX_THREAD_SAFE_FUNCTIONS=200112L)
+set(THREADS_PREFER_PTHREAD_FLAG ON)
+find_package(Threads REQUIRED)
+
+add_library(vorn_sqlite3 STATIC ${deps}/sqlite/sqlite3.c)
+target_include_directories(vorn_sqlite3 SYSTEM PUBLIC ${deps}/sqlite)
+# The same threading as Debian's build; no loadable extensions.
+target_compile_definitions(vorn_sqlite3 PUBLIC SQLITE_THREADSAFE=1 PRIVATE SQLITE_OMIT_LOAD_EXTENSION)
+set_target_properties(vorn_sqlite3 PROPERTIES COMPILE_OPTIONS "-w")
+add_library(SQLite::SQLite3 ALIAS vorn_sqlite3)
+
+add_library(vorn_headers INTERFACE)
+target_include_directories(vorn_headers SYSTEM INTERFACE ${deps}/include)
+add_library(fmt::fmt ALIAS vorn_headers)
+add_library(nlohmann_json::nlohmann_json ALIAS vorn_headers)
+target_compile_definitions(vorn_headers INTERFACE FMT_HEADER_ONLY)
+
+add_library(vorn_httplib INTERFACE)
+target_link_libraries(vorn_httplib INTERFACE vorn_headers ws2_32 crypt32)
+# Windows 10 and later.
+target_compile_definitions(vorn_httplib INTERFACE _WIN32_WINNT=0x0A00)
+add_library(PkgConfig::HTTPLIB ALIAS vorn_httplib)
+
+add_library(vorn_nothing INTERFACE)
+foreach(name ICU::uc ICU::i18n OpenSSL::SSL OpenSSL::Crypto)
+  add_library(${name} ALIAS vorn_nothing)
+endforeach()
+
+set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
+set(gtest_disable_pthreads OFF CACHE BOOL "" FORCE)
+# GoogleTest from the sources Debian's libgtest-dev ships (it names its targets GTest::*).
+add_subdirectory(/usr/src/googletest ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
