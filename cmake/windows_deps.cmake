@@ -35,11 +35,30 @@ target_compile_definitions(vorn_httplib INTERFACE _WIN32_WINNT=0x0A00)
 add_library(PkgConfig::HTTPLIB ALIAS vorn_httplib)
 
 add_library(vorn_nothing INTERFACE)
-foreach(name ICU::uc ICU::i18n OpenSSL::SSL OpenSSL::Crypto)
+foreach(name ICU::uc ICU::i18n OpenSSL::SSL)
   add_library(${name} ALIAS vorn_nothing)
 endforeach()
+# SHA-256 and the constant-time comparison under OpenSSL's names, over Windows' own CNG.
+add_library(vorn_windows_crypto INTERFACE)
+target_include_directories(vorn_windows_crypto INTERFACE ${PROJECT_SOURCE_DIR}/src/platform/windows_openssl)
+target_link_libraries(vorn_windows_crypto INTERFACE bcrypt)
+add_library(OpenSSL::Crypto ALIAS vorn_windows_crypto)
 
 set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
 set(gtest_disable_pthreads OFF CACHE BOOL "" FORCE)
 # GoogleTest from the sources Debian's libgtest-dev ships (it names its targets GTest::*).
 add_subdirectory(/usr/src/googletest ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
+
+# The cross build compiles the files of its largest folders in groups, one compiler run per
+# group, which saves most of the time spent on the shared headers (it runs in CI). Files
+# whose file-local names clash with another file's stay on their own.
+function(vorn_windows_unity)
+  set_target_properties(vorn_dsl vorn_engine vorn_storage vorn_templating vorn_web
+                        PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
+  foreach(file print/print_functions.cpp pages/report_params.cpp pages/report_page.cpp pages/csv_export.cpp
+               pages/csv_import.cpp pages/upload.cpp)
+    set_source_files_properties(${PROJECT_SOURCE_DIR}/src/web/${file} DIRECTORY ${PROJECT_SOURCE_DIR}/src
+                                PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+  endforeach()
+endfunction()
+cmake_language(DEFER DIRECTORY ${CMAKE_SOURCE_DIR} CALL vorn_windows_unity)
