@@ -1,5 +1,6 @@
 // Lexing and parsing a generated configuration of about 2 MB into a registry: hundreds of
-// collections and documents with fields, table parts, logic, posting rules and buttons.
+// collections and documents with fields, table parts, logic, posting rules and buttons; and
+// a long ИНАЧЕЕСЛИ chain, parsed and copied out of the registry.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <unistd.h>
@@ -9,6 +10,7 @@
 
 #include "dsl/dsl_parser_wrapper.h"
 #include "dsl/lexer.h"
+#include "metadata/metadata_json.h"
 
 namespace vorn {
 namespace {
@@ -141,6 +143,50 @@ void BM_LexConfiguration(benchmark::State& state) {
   state.counters["tokens"] = static_cast<double>(tokens);
 }
 BENCHMARK(BM_LexConfiguration)->Unit(benchmark::kMillisecond);
+
+// A save handler with an ИНАЧЕЕСЛИ chain of state.range(0) sections: the parse, and the
+// copy of the object that every page and save takes from the registry. Stored flat, both
+// grow in step with the number of sections.
+std::string ElseIfChain(int sections) {
+  std::string text = "ДОКУМЕНТ Заявка\n    ПОЛЕ Код ЧИСЛО\n    ПОЛЕ Статус СТРОКА\n    ЛОГИКА\n        ПРИ СОХРАНЕНИИ\n"
+                     "            ЕСЛИ data.Код == 0 ТО\n                ВЫЧИСЛИТЬ data.Статус = 'Ноль'\n";
+  for (int i = 1; i < sections; ++i)
+    text += "            ИНАЧЕЕСЛИ data.Код == " + std::to_string(i) + " ТО\n                ВЫЧИСЛИТЬ data.Статус = 'Код " +
+            std::to_string(i) + "'\n";
+  return text + "            ИНАЧЕ\n                ВЫЧИСЛИТЬ data.Статус = 'Другой'\n            КОНЕЦ\n"
+                "        КОНЕЦ\n    КОНЕЦ\nКОНЕЦ\n";
+}
+
+void BM_ParseElseIfChain(benchmark::State& state) {
+  const std::string text = ElseIfChain(static_cast<int>(state.range(0)));
+  Registry last;
+  {
+    SilencedStdout silence;
+    for (auto _ : state) {
+      Registry registry;
+      dsl::DslParserWrapper parser(registry);
+      (void)parser.Parse(text);
+      if (!parser.Errors().empty()) state.SkipWithError("the chain has syntax errors");
+    }
+    dsl::DslParserWrapper parser(last);
+    (void)parser.Parse(text);
+  }
+  const auto rules = last.Get("Заявка").first.Rules;
+  state.counters["source_bytes"] = static_cast<double>(text.size());
+  state.counters["stored_bytes"] = rules.empty() ? 0.0 : static_cast<double>(ActionsToJson(rules[0].Actions).size());
+}
+BENCHMARK(BM_ParseElseIfChain)->Arg(15)->Arg(200)->Arg(1000)->Unit(benchmark::kMicrosecond);
+
+void BM_GetObjectWithElseIfChain(benchmark::State& state) {
+  Registry registry;
+  {
+    SilencedStdout silence;
+    dsl::DslParserWrapper parser(registry);
+    (void)parser.Parse(ElseIfChain(static_cast<int>(state.range(0))));
+  }
+  for (auto _ : state) benchmark::DoNotOptimize(registry.Get("Заявка"));
+}
+BENCHMARK(BM_GetObjectWithElseIfChain)->Arg(15)->Arg(200)->Arg(1000)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 }  // namespace vorn

@@ -8,6 +8,7 @@ Status DslParserWrapper::Parse(const std::string& text) {
   Parser parser(Lexer(text), registry_);
   parser.ParseProgram();
   lastErrors_ = parser.Errors();
+  lastWarnings_ = parser.Warnings();
   return Ok();
 }
 

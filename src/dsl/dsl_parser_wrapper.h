@@ -16,10 +16,12 @@ class DslParserWrapper : public DslParser {
   // Never fails: syntax problems are reported only through Errors.
   Status Parse(const std::string& text) override;
   std::vector<std::string> Errors() const override { return lastErrors_; }
+  std::vector<std::string> Warnings() const override { return lastWarnings_; }
 
  private:
   Registry& registry_;
   std::vector<std::string> lastErrors_;
+  std::vector<std::string> lastWarnings_;
 };
 
 // Program initialisation: registers a parser over `registry` into `registry`.

@@ -1,5 +1,7 @@
 #include "dsl/lexer.h"
 
+#include <algorithm>
+
 #include "core/unicode.h"
 #include "dsl/keywords.h"
 
@@ -73,7 +75,25 @@ void UpperCase(std::string_view word, std::string& out) {
   }
 }
 
-Lexer::Lexer(std::string input) : input_(std::move(input)) { readChar(); }
+Lexer::Lexer(std::string input) : input_(std::move(input)) {
+  checkEncoding();
+  readChar();
+}
+
+// A file saved as UTF-16 starts with its byte-order mark and has a NUL in every other byte;
+// the first NUL ends the input, so such a file reads as (almost) empty.
+void Lexer::checkEncoding() {
+  if (input_.starts_with("\xFF\xFE") || input_.starts_with("\xFE\xFF")) {
+    warnings_.push_back({1, "файл сохранён в кодировке UTF-16, а читается только UTF-8: текст не прочитан, "
+                            "сохраните файл в UTF-8"});
+    return;
+  }
+  const size_t nul = input_.find('\0');
+  if (nul == std::string::npos) return;
+  const int line = 1 + static_cast<int>(std::count(input_.begin(), input_.begin() + static_cast<std::ptrdiff_t>(nul), '\n'));
+  warnings_.push_back({line, "нулевой байт в тексте: всё после него не прочитано (файл в кодировке UTF-16 или "
+                             "повреждён?)"});
+}
 
 void Lexer::readChar() {
   if (readPosition_ >= input_.size()) {
@@ -186,6 +206,7 @@ Token Lexer::readNumber() {
 // No escapes: the other quote character, backslashes and line breaks are ordinary text.
 // The token stands on the line where the string ends.
 Token Lexer::readString() {
+  const int opened = line_;
   char32_t quote = ch_;
   readChar();
   size_t start = position_;
@@ -194,7 +215,10 @@ Token Lexer::readString() {
     readChar();
   }
   Token token = make(tok::kString, input_.substr(start, position_ - start));
-  if (ch_ == quote) readChar();
+  if (ch_ == quote)
+    readChar();
+  else
+    warnings_.push_back({opened, "кавычка не закрыта: весь текст до конца файла прочитан как одна строка"});
   return token;
 }
 

@@ -6,6 +6,7 @@
 #include <deque>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "dsl/token.h"
@@ -16,14 +17,25 @@ namespace vorn::dsl {
 // matched.
 void UpperCase(std::string_view word, std::string& out);
 
+// Something in the text that the lexer reads as specified but that changes what the text
+// means without the author noticing (an unterminated string, a NUL byte, UTF-16).
+struct LexerWarning {
+  int line = 1;
+  std::string message;
+};
+
 class Lexer {
  public:
   explicit Lexer(std::string input);
 
   // The next token; after the end of the input, EOF on every call.
   Token NextToken();
+  // The warnings found since the last call, in the order found.
+  std::vector<LexerWarning> TakeWarnings() { return std::exchange(warnings_, {}); }
+  bool HasWarnings() const { return !warnings_.empty(); }
 
  private:
+  void checkEncoding();
   void readChar();
   char32_t peekChar() const;
   void handleIndentation();
@@ -44,6 +56,7 @@ class Lexer {
   std::deque<Token> pendingTokens_;
   bool atLineStart_ = true;
   std::string upper_;  // scratch buffer for keyword lookup
+  std::vector<LexerWarning> warnings_;
 };
 
 }  // namespace vorn::dsl

@@ -8,23 +8,44 @@
 namespace vorn::dsl {
 
 Parser::Parser(Lexer lexer, Registry& registry) : lexer_(std::move(lexer)), registry_(registry) {
-  curToken_ = lexer_.NextToken();
-  peekToken_ = lexer_.NextToken();
+  curToken_ = readAfter(Token{});
+  peekToken_ = readAfter(curToken_);
+}
+
+Token Parser::readAfter(const Token& before) {
+  Token token = lexer_.NextToken();
+  if (lexer_.HasWarnings())
+    for (auto& warning : lexer_.TakeWarnings()) Warn(warning.line, warning.message);
+  if (before.Type == tok::kDot && token.Line == before.Line && (IsKeywordKind(token.Type) || token.Type == tok::kIdent)) {
+    token.Type = tok::kIdent;
+    token.AfterDot = true;
+  }
+  return token;
 }
 
 void Parser::NextToken() {
+  if (curToken_.Type != tok::kIndent && curToken_.Type != tok::kDedent) prevLine_ = curToken_.Line;
   curToken_ = std::move(peekToken_);
-  peekToken_ = lexer_.NextToken();
+  peekToken_ = readAfter(curToken_);
   curUpperValid_ = false;
   ++consumed_;
 }
 
 const std::string& Parser::CurUpper() const {
   if (!curUpperValid_) {
-    UpperCase(curToken_.Literal, curUpper_);
+    if (curToken_.Type == tok::kString || curToken_.AfterDot)
+      curUpper_.clear();
+    else
+      UpperCase(curToken_.Literal, curUpper_);
     curUpperValid_ = true;
   }
   return curUpper_;
+}
+
+void Parser::Warn(int line, std::string_view message) {
+  std::string text = fmt::format("строка {}: {}", line, message);
+  LogStamped("PARSER WARN", text);
+  warnings_.push_back(std::move(text));
 }
 
 bool Parser::ExpectPeek(TokenType kind) {
@@ -50,17 +71,34 @@ void Parser::ParseProgram() {
     const TokenType kind = curToken_.Type;
     if (auto rule = rules.declarations.find(kind); rule != rules.declarations.end()) {
       const uint64_t before = consumed_;
+      declarationLine_ = curToken_.Line;
+      swallowWarned_ = false;
       rule->second(*this);
+      declarationLine_ = 0;
       if (consumed_ == before) NextToken();  // a rule must consume its keyword; never loop
       continue;
     }
     const bool silent = kind == tok::kIndent || kind == tok::kDedent || kind == tok::kKonec ||
                         CurUpper().starts_with("КОНЕЦ");
-    if (!silent)
-      LogStamped("PARSER WARN", fmt::format("Пропуск неизвестного токена на верхнем уровне: '{}' (Код: {})",
-                                            curToken_.Literal, kind));
+    if (!silent) {
+      const std::string message =
+          fmt::format("Пропуск неизвестного токена на верхнем уровне: '{}' (Код: {})", curToken_.Literal, kind);
+      LogStamped("PARSER WARN", message);
+      warnings_.push_back(fmt::format("строка {}: {}", curToken_.Line, message));
+    }
     NextToken();
   }
+}
+
+void Parser::SkipUnexpected() {
+  const bool declaration = Rules().declarations.contains(curToken_.Type);
+  if (declaration && declarationLine_ > 0 && !swallowWarned_ && curToken_.Line != prevLine_) {
+    swallowWarned_ = true;
+    Warn(curToken_.Line, fmt::format("объявление {} {} оказалось внутри блока, начатого на строке {}, и пропущено: "
+                                     "выше не хватает КОНЕЦ?",
+                                     curToken_.Literal, peekToken_.Literal, declarationLine_));
+  }
+  NextToken();
 }
 
 void Parser::SetLayoutTarget(std::vector<UIElement>* list) {

@@ -29,7 +29,9 @@ class Parser {
   bool CurIs(TokenType kind) const { return curToken_.Type == kind; }
   bool PeekIs(TokenType kind) const { return peekToken_.Type == kind; }
   bool AtEnd() const { return curToken_.Type == tok::kEOF; }
-  // The current token's Literal in upper case (computed once per token).
+  // The current token read as a word: its Literal in upper case (computed once per token).
+  // Empty for a string and for a name after "." (Token::AfterDot): a keyword spelled inside
+  // quotes or used as a member name never starts a statement, a member or a block end.
   const std::string& CurUpper() const;
   bool CurUpperIs(std::string_view word) const { return CurUpper() == word; }
   // Whether the lookahead stands on the current token's line (and is not EOF).
@@ -47,9 +49,18 @@ class Parser {
   // Records a syntax error with its own text (a rule's limit, not a wrong token).
   void AddError(std::string text) { errors_.push_back(std::move(text)); }
   const std::vector<std::string>& Errors() const { return errors_; }
+  // Something read as specified that changes what the text means (a block that runs to the
+  // end of the input, a value cut short, a dropped declaration): printed at once as a
+  // "PARSER WARN" line and kept as "строка %d: %s".
+  void Warn(int line, std::string_view message);
+  const std::vector<std::string>& Warnings() const { return warnings_; }
 
   // --- The top-level loop ---
   void ParseProgram();
+  // Skips the current token as one a block does not expect. A declaration keyword standing
+  // first on its line there means the block above lacks its end and swallows what follows:
+  // said once per top-level declaration in a warning.
+  void SkipUnexpected();
 
   // --- Layout stack ---
   // The stack becomes exactly [list]. The list must outlive its use as target: the rule
@@ -66,15 +77,21 @@ class Parser {
  private:
   std::vector<UIElement>* layoutTop();
   void recordError(const Token& token, TokenType expected);
+  // The lexer's next token as the lookahead after `before`; forwards the lexer's warnings.
+  Token readAfter(const Token& before);
 
   Lexer lexer_;
   Registry& registry_;
   Token curToken_;
   Token peekToken_;
   uint64_t consumed_ = 0;
+  int prevLine_ = 0;         // line of the last token before the current one, indentation aside
+  int declarationLine_ = 0;  // line of the top-level declaration being read (0: none)
+  bool swallowWarned_ = false;
   mutable std::string curUpper_;
   mutable bool curUpperValid_ = false;
   std::vector<std::string> errors_;
+  std::vector<std::string> warnings_;
   // The layout target and, for every open container, the path of indices from the target
   // list down to it. Indices stay valid while elements are appended; references would not.
   std::vector<UIElement>* layoutRoot_ = nullptr;

@@ -13,7 +13,13 @@ struct Token {
   TokenType Type = 0;
   std::string Literal;  // as written; a string without its quotes; empty for INDENT, DEDENT, EOF
   int Line = 1;         // first line is 1
+  // Set by the parser on a word that follows "." on the same line: a member name, never a
+  // keyword (its kind is IDENT whatever it spells).
+  bool AfterDot = false;
 };
+
+// Whether `kind` belongs to a keyword (everything but the kinds no keyword produces).
+inline bool IsKeywordKind(TokenType kind) { return kind >= 8 && !(kind >= 63 && kind <= 83); }
 
 namespace tok {
 inline constexpr TokenType kIllegal = 0;

@@ -89,8 +89,9 @@ struct LogicAction {
   std::string Formula;
   std::string Literal;
   MovementMetadata Movement;
-  // Never filled by the parser: nested statement lists travel as JSON text in Target,
-  // Formula or Literal. Absent is written as null.
+  // Nested statement lists travel as JSON text in Target, Formula or Literal; Actions is
+  // filled only for the ИНАЧЕЕСЛИ sections of an ЕСЛИ, kept flat here (one entry per
+  // section) so that a long chain is not JSON inside JSON. Absent is written as null.
   std::optional<std::vector<LogicAction>> Actions;
 };
 

@@ -34,6 +34,9 @@ class DslParser {
   virtual Status Parse(const std::string& text) = 0;
   // The syntax errors of the last Parse.
   virtual std::vector<std::string> Errors() const = 0;
+  // The warnings of the last Parse: text read as specified whose meaning is probably not
+  // what its author intended ("строка %d: ...").
+  virtual std::vector<std::string> Warnings() const { return {}; }
 };
 
 class PersistenceService {

@@ -5,6 +5,7 @@
 namespace vorn::dsl {
 
 void ParseApi(Parser& p) {
+  const int line = p.CurToken().Line;
   if (!ExpectName(p)) return;
   ObjectMetadata api;
   api.Type = object_type::kApi;
@@ -14,10 +15,11 @@ void ParseApi(Parser& p) {
     if (p.CurToken().Type == tok::kApiEndpoint) {
       ParseApiEndpoint(p, api);
     } else {
-      p.NextToken();
+      p.SkipUnexpected();
     }
   }
-  (void)p.registry().Register(api);
+  WarnIfUnclosed(p, line, "API " + api.Name, "КОНЕЦ");
+  RegisterDeclared(p, api, line);
 }
 
 }  // namespace vorn::dsl

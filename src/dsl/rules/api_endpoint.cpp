@@ -59,7 +59,7 @@ void ParseApiEndpoint(Parser& p, ObjectMetadata& api) {
     } else if (type == tok::kIdent) {
       parseOption(p, endpoint);
     } else {
-      p.NextToken();
+      p.SkipUnexpected();
     }
   }
   api.ApiEndpoints.push_back(std::move(endpoint));

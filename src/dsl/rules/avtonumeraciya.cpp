@@ -1,4 +1,6 @@
 // АВТОНУМЕРАЦИЯ 'template' [ПОЛЕ name]
+#include <fmt/format.h>
+
 #include "dsl/rules/rules.h"
 
 namespace vorn::dsl {
@@ -13,9 +15,18 @@ void ParseAutonumer(Parser& p, ObjectMetadata& owner) {
     advanced = true;
   }
   if (p.PeekIs(tok::kPole)) {
+    const int line = p.CurToken().Line;
+    const bool next_line = p.PeekToken().Line != line;
     p.NextToken();
     advanced = true;
-    if (p.ExpectPeek(tok::kIdent)) owner.NumberingField = p.CurToken().Literal;
+    if (p.ExpectPeek(tok::kIdent)) {
+      owner.NumberingField = p.CurToken().Literal;
+      // Read as specified, but the author most likely declared a field there.
+      if (next_line)
+        p.Warn(line, fmt::format("АВТОНУМЕРАЦИЯ без ПОЛЕ в своей строке взяла ПОЛЕ {} со строки {} как поле номера; "
+                                 "само поле {} не объявлено",
+                                 owner.NumberingField, p.CurToken().Line, owner.NumberingField));
+    }
   }
   if (owner.NumberingField.empty()) owner.NumberingField = "Номер";
   if (!advanced) p.NextToken();

@@ -1,4 +1,5 @@
 // ЦИКЛ [ПО] collection КАК item statements КОНЕЦ
+#include "dsl/rules/rules.h"
 #include "dsl/rules/statements.h"
 
 namespace vorn::dsl {
@@ -7,6 +8,7 @@ void ParseCiklPo(Parser& p, std::vector<LogicAction>& out, const LogicScope& sco
   const LogicScope inner = EnterNested(p, scope);
   LogicAction action;
   action.Type = "ЦИКЛ";
+  const int line = p.CurToken().Line;
   p.NextToken();
   if (p.CurToken().Type == tok::kIdent && p.CurUpper() == "ПО") p.NextToken();
 
@@ -21,6 +23,7 @@ void ParseCiklPo(Parser& p, std::vector<LogicAction>& out, const LogicScope& sco
 
   std::vector<LogicAction> body;
   ParseStatementsUntil(p, body, inner, [](const Token& t) { return t.Type == tok::kKonec; });
+  WarnIfUnclosed(p, line, "ЦИКЛ", "КОНЕЦ");
   if (p.CurToken().Type == tok::kKonec) p.NextToken();
   action.Literal = NestedListJson(body);
   out.push_back(std::move(action));

@@ -38,6 +38,7 @@ void parseMovement(Parser& p, ObjectMetadata& document) {
 void ParseDokument(Parser& p) {
   ObjectMetadata document;
   document.Type = object_type::kDocument;
+  const int line = p.CurToken().Line;
   if (!NameAfterKeyword(p)) return;
   document.Name = parseName(p);
   p.SetLayoutTarget(&document.Layout);
@@ -60,13 +61,14 @@ void ParseDokument(Parser& p) {
     } else if (word == "ЛОГИКА" || word == "КНОПКА" || word == "ГРУППА" || word == "ВКЛАДКА" || word == "КОЛОНКИ") {
       CallMember(p, std::string(word), document);
     } else {
-      p.NextToken();
+      p.SkipUnexpected();
     }
   }
+  WarnIfUnclosed(p, line, "ДОКУМЕНТ " + document.Name, "КОНЕЦ");
   if (!p.AtEnd()) p.NextToken();  // КОНЕЦ
   p.ClearLayoutTarget();
 
-  (void)p.registry().Register(document);  // a duplicate is dropped, the line still printed
+  RegisterDeclared(p, document, line);  // a duplicate is dropped, the line still printed
   LogParserOk("Успешно зарегистрирован документ: " + document.Name);
 }
 

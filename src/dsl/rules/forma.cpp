@@ -21,6 +21,7 @@ bool isElementLine(TokenType type) {
 }  // namespace
 
 void ParseForma(Parser& p) {
+  const int line = p.CurToken().Line;
   if (!ExpectName(p)) return;
   ObjectMetadata form;
   form.Type = object_type::kSetting;
@@ -39,10 +40,11 @@ void ParseForma(Parser& p) {
     } else if (isElementLine(type)) {
       ParseUIElement(p, form);
     } else {
-      p.NextToken();
+      p.SkipUnexpected();
     }
   }
-  (void)p.registry().Register(form);
+  WarnIfUnclosed(p, line, "ФОРМА " + form.Name, "КОНЕЦ");
+  RegisterDeclared(p, form, line);
 }
 
 }  // namespace vorn::dsl

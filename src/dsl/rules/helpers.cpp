@@ -1,4 +1,7 @@
+#include <fmt/format.h>
+
 #include "core/log.h"
+#include "core/unicode.h"
 #include "dsl/rules/rules.h"
 
 namespace vorn::dsl {
@@ -72,6 +75,22 @@ bool AtNameRefused(const Parser& p) { return p.CurIs(tok::kIllegal) || p.AtEnd()
 
 void SkipIndent(Parser& p) {
   if (p.CurIs(tok::kIndent)) p.NextToken();
+}
+
+void WarnIfUnclosed(Parser& p, int line, std::string_view block, std::string_view end_word) {
+  if (p.AtEnd())
+    p.Warn(line, fmt::format("{} без {}: весь текст до конца файла прочитан как часть этого блока", block, end_word));
+}
+
+void RegisterDeclared(Parser& p, const ObjectMetadata& object, int line) {
+  if (auto registered = p.registry().Register(object); !registered)
+    p.Warn(line, registered.error().message + "; это объявление пропущено");
+}
+
+bool IsSystemColumn(const std::string& object_type, const std::string& name) {
+  const auto is = [&name](std::string_view column) { return EqualFold(name, column); };
+  if (object_type.empty()) return is("id") || is("parent_id");
+  return is("id") || (object_type == object_type::kDocument && is("_posted"));
 }
 
 void LogParserOk(const std::string& message) { LogStamped("PARSER OK", message); }

@@ -5,6 +5,7 @@
 namespace vorn::dsl {
 
 void ParseKolleksiya(Parser& p) {
+  const int line = p.CurToken().Line;
   if (!NameAfterKeyword(p)) return;
   ObjectMetadata collection;
   collection.Type = object_type::kCollection;
@@ -16,10 +17,11 @@ void ParseKolleksiya(Parser& p) {
       case tok::kKnopka: CallMember(p, "КНОПКА", collection); break;
       case tok::kPole: ParsePole(p, collection); break;
       case tok::kAvtonumeraciya: ParseAutonumer(p, collection); break;
-      default: p.NextToken(); break;
+      default: p.SkipUnexpected(); break;
     }
   }
-  (void)p.registry().Register(collection);  // the first declaration of a name wins
+  WarnIfUnclosed(p, line, "КОЛЛЕКЦИЯ " + collection.Name, "КОНЕЦ");
+  RegisterDeclared(p, collection, line);  // the first declaration of a name wins
 }
 
 }  // namespace vorn::dsl

@@ -5,6 +5,7 @@ namespace vorn::dsl {
 namespace {
 
 void parseConstant(Parser& p) {
+  const int line = p.CurToken().Line;
   if (!NameAfterKeyword(p)) return;
   ObjectMetadata constant;
   constant.Type = object_type::kConstant;
@@ -24,20 +25,22 @@ void parseConstant(Parser& p) {
   constant.LogicScript = value;
   field.Default = Value(value);
   constant.Fields.push_back(field);
-  (void)p.registry().Register(constant);
+  RegisterDeclared(p, constant, line);
 }
 
 }  // namespace
 
 void ParseKonstanty(Parser& p) {
+  const int line = p.CurToken().Line;
   p.NextToken();
   while (!AtBlockEnd(p)) {
     // "КОНСТАНТА" is a fixed word, not a keyword, and only in upper case.
     if (p.CurToken().Literal == "КОНСТАНТА")
       parseConstant(p);
     else
-      p.NextToken();
+      p.SkipUnexpected();
   }
+  WarnIfUnclosed(p, line, "КОНСТАНТЫ", "КОНЕЦ");
 }
 
 }  // namespace vorn::dsl

@@ -17,19 +17,26 @@ UIElement TitledContainer(Parser& p, const char* type, const char* id_prefix) {
 }
 
 void ParseLayoutBlock(Parser& p, ObjectMetadata& object, LayoutContainer container) {
-  std::vector<unsigned> open;  // the members accepted by each open container, innermost last
+  struct Open {
+    unsigned members;  // what the container accepts
+    int line;          // where it was opened
+    const char* word;  // its keyword
+  };
+  std::vector<Open> open;  // innermost last
   const auto enter = [&](const LayoutContainer& c, int line) {
     if (open.size() == kMaxLayoutNesting)
       p.AddError(fmt::format("строка {}: слишком глубокая вложенность элементов формы (больше {} уровней)", line,
                              kMaxLayoutNesting));
     if (open.size() < kMaxLayoutNesting) p.PushUIContainer(c.element);
-    open.push_back(c.members);
+    const char* word = c.element.Type == "TAB" ? "ВКЛАДКА" : c.element.Type == "COLUMNS" ? "КОЛОНКИ" : "ГРУППА";
+    open.push_back({c.members, line, word});
   };
   enter(container, p.CurToken().Line);
   while (!open.empty()) {
     const TokenType type = p.CurToken().Type;
-    const unsigned members = open.back();
+    const unsigned members = open.back().members;
     const int line = p.CurToken().Line;
+    if (type == tok::kEOF) WarnIfUnclosed(p, open.back().line, open.back().word, "КОНЕЦ");
     if (type == tok::kKonec || type == tok::kEOF) {
       if (open.size() <= kMaxLayoutNesting) p.PopUIContainer();
       open.pop_back();
@@ -45,7 +52,7 @@ void ParseLayoutBlock(Parser& p, ObjectMetadata& object, LayoutContainer contain
     } else if (type == tok::kGruppa && (members & kMemberGruppa)) {
       enter(ReadGroupHeader(p), line);
     } else {
-      p.NextToken();
+      p.SkipUnexpected();
     }
   }
 }

@@ -73,7 +73,7 @@ void ParseLogicCommand(Parser& p, std::vector<LogicAction>& out, const LogicScop
   if (word == "ВХОДЯЩИЙ_JSON") return ParseVhodyaschiyJson(p, out);
   if (word == "ПРЕРВАТЬ") return appendBare(p, out, "BREAK");
   if (word == "ПРОДОЛЖИТЬ") return appendBare(p, out, "CONTINUE");
-  p.NextToken();
+  p.SkipUnexpected();
 }
 
 void ParseGuardedCommand(Parser& p, std::vector<LogicAction>& out, const LogicScope& scope) {

@@ -6,15 +6,17 @@
 namespace vorn::dsl {
 
 void ParseLogika(Parser& p, ObjectMetadata& object) {
+  const int line = p.CurToken().Line;
   p.NextToken();
   if (p.CurToken().Type == tok::kIndent) p.NextToken();
   while (p.CurToken().Type != tok::kEOF && p.CurUpper() != "КОНЕЦ") {
     if (p.CurUpper() == "ПРИ") {
       ParsePri(p, object);
     } else {
-      p.NextToken();
+      p.SkipUnexpected();
     }
   }
+  WarnIfUnclosed(p, line, "ЛОГИКА", "КОНЕЦ");
   if (p.CurUpper() == "КОНЕЦ") p.NextToken();
 }
 

@@ -56,6 +56,7 @@ void parseColumn(Parser& p, ObjectMetadata& report) {
 void ParseOtchyot(Parser& p) {
   ObjectMetadata report;
   report.Type = object_type::kReport;
+  const int line = p.CurToken().Line;
   if (!ExpectName(p)) return;
   report.Name = p.CurToken().Literal;
   p.NextToken();
@@ -76,16 +77,17 @@ void ParseOtchyot(Parser& p) {
     } else if (word == "РЕСУРС") {
       parseResursOtcheta(p, report);
     } else {
-      p.NextToken();
+      p.SkipUnexpected();
     }
   }
+  WarnIfUnclosed(p, line, "ОТЧЁТ " + report.Name, "КОНЕЦ");
   const Value& chart = Get(report.Properties, "Chart");
   if (chart.IsRecord()) {
     PrintLine("[CHART PARSER] [УСПЕХ] Отчет '" + report.Name + "' итоговый конфиг графика: " + ToText(chart));
   } else {
     PrintLine("[CHART PARSER] [ИНФО] Отчет '" + report.Name + "' не имеет графиков");
   }
-  (void)p.registry().Register(report);
+  RegisterDeclared(p, report, line);
 }
 
 }  // namespace vorn::dsl

@@ -35,6 +35,7 @@ void parseAccount(Parser& p, ObjectMetadata& chart) {
 }  // namespace
 
 void ParsePlanSchetov(Parser& p) {
+  const int line = p.CurToken().Line;
   if (!ExpectName(p)) return;
   ObjectMetadata chart;
   chart.Type = object_type::kChartOfAccounts;
@@ -45,9 +46,9 @@ void ParsePlanSchetov(Parser& p) {
     if (atAccount(p))
       parseAccount(p, chart);
     else
-      p.NextToken();
+      p.SkipUnexpected();
   }
-  (void)p.registry().Register(chart);
+  RegisterDeclared(p, chart, line);
 }
 
 }  // namespace vorn::dsl

@@ -4,6 +4,7 @@
 namespace vorn::dsl {
 
 void ParsePodsistema(Parser& p) {
+  const int line = p.CurToken().Line;
   if (!ExpectName(p)) return;
   ObjectMetadata subsystem;
   subsystem.Type = object_type::kSubsystem;
@@ -11,10 +12,11 @@ void ParsePodsistema(Parser& p) {
   ValueList objects;
   while (!AtBlockEnd(p)) {
     if (p.CurIs(tok::kIdent)) objects.push_back(Value(p.CurToken().Literal));
-    p.NextToken();
+    p.SkipUnexpected();
   }
   if (!objects.empty()) subsystem.Properties["objects"] = Value(std::move(objects));
-  (void)p.registry().Register(subsystem);
+  WarnIfUnclosed(p, line, "ПОДСИСТЕМА " + subsystem.Name, "КОНЕЦ");
+  RegisterDeclared(p, subsystem, line);
 }
 
 }  // namespace vorn::dsl

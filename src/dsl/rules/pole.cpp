@@ -1,4 +1,6 @@
 // ПОЛЕ | ПОЛЯ | ТЕКСТОВОЕ_ПОЛЕ name type [ОБЯЗАТЕЛЬНОЕ] [ЗНАЧЕНИЕ_ПО_УМОЛЧАНИЮ value]
+#include <fmt/format.h>
+
 #include "dsl/rules/rules.h"
 
 namespace vorn::dsl {
@@ -21,6 +23,13 @@ void parseFieldBody(Parser& p, FieldMetadata& field) {
   }
 }
 
+bool AcceptFieldName(Parser& p, const std::string& table_kind, const std::string& name, int line) {
+  const bool stored = table_kind.empty() || table_kind == object_type::kCollection || table_kind == object_type::kDocument;
+  if (!stored || !IsSystemColumn(table_kind, name)) return true;
+  p.AddError(fmt::format("строка {}: имя «{}» занято системной колонкой таблицы, выберите другое имя", line, name));
+  return false;
+}
+
 void ParsePole(Parser& p, ObjectMetadata& owner) {
   FieldMetadata field;
   field.IsTextarea = p.CurUpperIs("ТЕКСТОВОЕ_ПОЛЕ");
@@ -29,7 +38,9 @@ void ParsePole(Parser& p, ObjectMetadata& owner) {
     p.CurError(tok::kIdent);
     return;
   }
+  const int line = p.CurToken().Line;
   parseFieldBody(p, field);
+  if (!AcceptFieldName(p, owner.Type, field.Name, line)) return;
   owner.Fields.push_back(field);
 
   UIElement element;

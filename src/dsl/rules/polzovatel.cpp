@@ -19,9 +19,21 @@ std::string* attribute(UserMetadata& user, TokenType kind) {
   }
 }
 
+// An unquoted value is one token: «ПАРОЛЬ Vorn-Admin-2025» gives the password «Vorn». When
+// more of the line follows, the value was cut: said in a warning that never shows it.
+void warnIfCut(Parser& p, const Token& keyword, const Token& value, const std::string& login) {
+  if (value.Type == tok::kString || value.Line != keyword.Line) return;
+  const Token& next = p.CurToken();
+  if (next.Type == tok::kEOF || next.Line != value.Line) return;
+  p.Warn(keyword.Line, fmt::format("значение {} пользователя '{}' без кавычек прочитано только до первого знака, "
+                                   "не входящего в слово; заключите его в кавычки",
+                                   keyword.Literal, login));
+}
+
 }  // namespace
 
 void ParsePolzovatel(Parser& p) {
+  const int line = p.CurToken().Line;
   p.NextToken();
   UserMetadata user;
   user.Login = TrimSpace(parseName(p));
@@ -30,12 +42,16 @@ void ParsePolzovatel(Parser& p) {
       p.NextToken();
       user.Role = parseName(p);
     } else if (std::string* target = attribute(user, p.CurToken().Type)) {
+      const Token keyword = p.CurToken();
       p.NextToken();
+      const Token value = p.CurToken();
       *target = TrimChars(parseName(p), '"');
+      warnIfCut(p, keyword, value, user.Login);
     } else {
-      p.NextToken();
+      p.SkipUnexpected();
     }
   }
+  WarnIfUnclosed(p, line, "ПОЛЬЗОВАТЕЛЬ " + user.Login, "КОНЕЦ_ПОЛЬЗОВАТЕЛЯ");
   if (p.CurIs(tok::kKonecPolzovatelya)) p.NextToken();
   LogParserOk(fmt::format("Успешно зарегистрирован пользователь '{}'", user.Login));
   p.registry().AddUser(user);

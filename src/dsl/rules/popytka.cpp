@@ -1,12 +1,14 @@
 // ПОПЫТКА statements [ИСКЛЮЧЕНИЕ [variable] statements] КОНЕЦ_ПОПЫТКИ
 // A plain КОНЕЦ does not end the block.
 #include "core/unicode.h"
+#include "dsl/rules/rules.h"
 #include "dsl/rules/statements.h"
 
 namespace vorn::dsl {
 namespace {
 
-bool isWord(const Token& t, const char* word) { return ToUpper(t.Literal) == word; }
+// A string or a name after "." never ends a block.
+bool isWord(const Token& t, const char* word) { return t.Type != tok::kString && !t.AfterDot && ToUpper(t.Literal) == word; }
 
 }  // namespace
 
@@ -14,6 +16,7 @@ void ParsePopytka(Parser& p, std::vector<LogicAction>& out, const LogicScope& sc
   const LogicScope inner = EnterNested(p, scope);
   LogicAction action;
   action.Type = "ПОПЫТКА";
+  const int line = p.CurToken().Line;
   p.NextToken();
 
   std::vector<LogicAction> protected_list;
@@ -28,6 +31,7 @@ void ParsePopytka(Parser& p, std::vector<LogicAction>& out, const LogicScope& sc
     }
     ParseStatementsUntil(p, handler_list, inner, [](const Token& t) { return isWord(t, "КОНЕЦ_ПОПЫТКИ"); });
   }
+  WarnIfUnclosed(p, line, "ПОПЫТКА", "КОНЕЦ_ПОПЫТКИ");
   if (isWord(p.CurToken(), "КОНЕЦ_ПОПЫТКИ")) p.NextToken();
   action.Formula = NestedListJson(handler_list);
   action.Literal = NestedListJson(protected_list);

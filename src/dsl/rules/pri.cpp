@@ -1,4 +1,6 @@
 // ПРИ event [field] { statement } КОНЕЦ: one event handler, appended to the object's Rules.
+#include <fmt/format.h>
+
 #include <set>
 #include <string>
 #include <unordered_map>
@@ -42,18 +44,35 @@ std::string readTrigger(Parser& p) {
   return trigger;
 }
 
+// A handler whose trigger is empty never runs: said in a warning, with the word that was not
+// taken as the field when it stands on the line of ИЗМЕНЕНИИ.
+void warnEmptyTrigger(Parser& p, int line) {
+  const Token& next = p.CurToken();
+  if (next.Line == line && next.Type != tok::kEOF)
+    p.Warn(line, fmt::format("ПРИ ИЗМЕНЕНИИ {0}: «{0}» — ключевое слово, а не имя поля; обработчик никогда не "
+                             "сработает",
+                             next.Literal));
+  else
+    p.Warn(line, "ПРИ ИЗМЕНЕНИИ без имени поля: обработчик никогда не сработает");
+}
+
 }  // namespace
 
 void ParsePri(Parser& p, ObjectMetadata& object) {
   LogicRule rule;
+  const int line = p.CurToken().Line;
   p.NextToken();
   const std::string word = p.CurUpper();
+  const std::string written = p.CurToken().Literal;
   p.NextToken();
   if (word == "ИЗМЕНЕНИИ") {
     rule.Event = "ПРИ_ИЗМЕНЕНИИ";
     rule.Trigger = readTrigger(p);
+    if (rule.Trigger.empty()) warnEmptyTrigger(p, line);
   } else if (auto it = eventsByWord().find(word); it != eventsByWord().end()) {
     rule.Event = it->second;
+  } else {
+    p.Warn(line, fmt::format("ПРИ {}: неизвестное событие, обработчик никогда не сработает", written));
   }
 
   if (p.CurToken().Type == tok::kIndent) p.NextToken();
@@ -61,9 +80,10 @@ void ParsePri(Parser& p, ObjectMetadata& object) {
     if (startsHandlerStatement(p.CurUpper())) {
       ParseGuardedCommand(p, rule.Actions, LogicScope{&object});
     } else {
-      p.NextToken();
+      p.SkipUnexpected();
     }
   }
+  WarnIfUnclosed(p, line, "ПРИ " + written, "КОНЕЦ");
   if (p.CurUpper() == "КОНЕЦ") p.NextToken();
   object.Rules.push_back(std::move(rule));
 }

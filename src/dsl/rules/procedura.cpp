@@ -23,6 +23,7 @@ bool endsProcedure(const Parser& p) { return p.CurToken().Type == tok::kKonec ||
 }  // namespace
 
 void ParseProcedura(Parser& p) {
+  const int line = p.CurToken().Line;
   if (!ExpectName(p)) return;
   ObjectMetadata procedure;
   procedure.Name = p.CurToken().Literal;
@@ -39,12 +40,13 @@ void ParseProcedura(Parser& p) {
     if (startsProcedureStatement(p.CurUpper())) {
       ParseGuardedCommand(p, rule.Actions, LogicScope{});
     } else {
-      p.NextToken();
+      p.SkipUnexpected();
     }
   }
+  WarnIfUnclosed(p, line, "ПРОЦЕДУРА " + procedure.Name, "КОНЕЦ");
   if (endsProcedure(p)) p.NextToken();
   procedure.Rules.push_back(std::move(rule));
-  (void)p.registry().Register(procedure);
+  RegisterDeclared(p, procedure, line);
   LogParserOk("Успешно зарегистрирована процедура: " + procedure.Name);
 }
 

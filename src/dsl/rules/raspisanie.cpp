@@ -11,6 +11,7 @@ bool endsSchedule(const Parser& p) { return p.CurToken().Type == tok::kKonec || 
 }  // namespace
 
 void ParseRaspisanie(Parser& p) {
+  const int line = p.CurToken().Line;
   if (!ExpectName(p)) return;
   ObjectMetadata schedule;
   schedule.Type = object_type::kScheduler;
@@ -28,12 +29,13 @@ void ParseRaspisanie(Parser& p) {
         p.NextToken();
       }
     } else {
-      p.NextToken();
+      p.SkipUnexpected();
     }
   }
+  WarnIfUnclosed(p, line, "РАСПИСАНИЕ " + schedule.Name, "КОНЕЦ");
   if (endsSchedule(p)) p.NextToken();
   schedule.Rules.push_back(std::move(rule));
-  (void)p.registry().Register(schedule);
+  RegisterDeclared(p, schedule, line);
   LogParserOk("Успешно зарегистрировано расписание: " + schedule.Name);
 }
 

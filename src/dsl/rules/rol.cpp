@@ -24,6 +24,7 @@ void parseAccess(Parser& p, RoleMetadata& role) {
 }  // namespace
 
 void ParseRol(Parser& p) {
+  const int line = p.CurToken().Line;
   p.NextToken();
   RoleMetadata role;
   role.Name = TrimSpace(parseName(p));
@@ -37,9 +38,10 @@ void ParseRol(Parser& p) {
       p.NextToken();
       if (p.CurIs(tok::kGde)) p.NextToken();
     } else {
-      p.NextToken();
+      p.SkipUnexpected();
     }
   }
+  WarnIfUnclosed(p, line, "РОЛЬ " + role.Name, "КОНЕЦ_РОЛИ");
   if (p.CurIs(tok::kKonecRoli)) p.NextToken();
   LogParserOk(fmt::format("Успешно зарегистрирована роль '{}' (Доступов: {})", role.Name, role.Access.size()));
   p.registry().AddRole(role);

@@ -4,6 +4,7 @@
 // take the parser; member rules also take the object under construction and append to it.
 // A rule is reachable once registered in rules/registration.cpp.
 #include <string>
+#include <string_view>
 
 #include "dsl/parser.h"
 #include "metadata/metadata.h"
@@ -73,6 +74,20 @@ bool AtWordEnd(const Parser& p);
 bool AtNameRefused(const Parser& p);
 // Skips one INDENT if it is current.
 void SkipIndent(Parser& p);
+// At the end of the input, where the block opened on `line` should have found `end_word`:
+// warns that the block swallowed the rest of the text.
+void WarnIfUnclosed(Parser& p, int line, std::string_view block, std::string_view end_word);
+// Registers a declared object; a name already taken drops the declaration, as specified,
+// with a warning naming the declaration's `line`.
+void RegisterDeclared(Parser& p, const ObjectMetadata& object, int line);
+// Whether `name` is one of the columns that storage keeps for itself in the table of an
+// object of `object_type` ("id", and "_posted" of a document) or of a table part ("id",
+// "parent_id"; pass an empty type). Compared the way SQLite compares column names.
+bool IsSystemColumn(const std::string& object_type, const std::string& name);
+// Refuses, with a syntax error naming `line`, a field of a collection or document, or a
+// column of a table part (`table_kind` empty), named like a system column. Other kinds of
+// object have no table of their own and accept any name.
+bool AcceptFieldName(Parser& p, const std::string& table_kind, const std::string& name, int line);
 // Prints a stamped "PARSER OK" line.
 void LogParserOk(const std::string& message);
 

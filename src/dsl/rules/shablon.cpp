@@ -6,7 +6,8 @@
 namespace vorn::dsl {
 
 void ParseShablon(Parser& p) {
-  int last_line = p.CurToken().Line;
+  const int line = p.CurToken().Line;
+  int last_line = line;
   p.NextToken();
   if (p.CurToken().Type == tok::kIdent) {
     last_line = p.CurToken().Line;
@@ -20,6 +21,7 @@ void ParseShablon(Parser& p) {
     }
     if (t.Type != tok::kIndent && t.Type != tok::kDedent) last_line = t.Line;
   }
+  WarnIfUnclosed(p, line, "ШАБЛОН", "КОНЕЦ в начале строки");
 }
 
 }  // namespace vorn::dsl

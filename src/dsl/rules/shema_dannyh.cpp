@@ -6,16 +6,18 @@ namespace vorn::dsl {
 void ParseShemaDannyh(Parser& p) {
   ObjectMetadata schema;
   schema.Type = object_type::kSetting;
+  const int line = p.CurToken().Line;
   p.NextToken();
   if (p.CurIs(tok::kIdent)) schema.Name = parseName(p);
   while (!AtBlockEnd(p) && !p.CurUpperIs("КОНЕЦ")) {
     if (p.CurIs(tok::kPole))
       ParsePole(p, schema);
     else
-      p.NextToken();
+      p.SkipUnexpected();
   }
+  WarnIfUnclosed(p, line, "СХЕМА_ДАННЫХ", "КОНЕЦ");
   if (!p.AtEnd()) p.NextToken();  // КОНЕЦ
-  (void)p.registry().Register(schema);
+  RegisterDeclared(p, schema, line);
   LogParserOk("Успешно зарегистрирована схема данных: " + schema.Name);
 }
 

@@ -9,6 +9,7 @@ void ParseTablichnayaChast(Parser& p, ObjectMetadata& owner) {
     p.CurError(tok::kIdent);
     return;
   }
+  const int line = p.CurToken().Line;
   TablePartMetadata part;
   part.Name = parseName(p);
   while (!AtBlockEnd(p)) {
@@ -17,14 +18,16 @@ void ParseTablichnayaChast(Parser& p, ObjectMetadata& owner) {
       column.IsTextarea = p.CurUpperIs("ТЕКСТОВАЯ_КОЛОНКА");
       p.NextToken();
       if (AtNameRefused(p)) continue;  // the loop skips it
+      const int column_line = p.CurToken().Line;
       parseFieldBody(p, column);
-      part.Columns.push_back(column);
+      if (AcceptFieldName(p, "", column.Name, column_line)) part.Columns.push_back(column);
     } else if (p.CurIs(tok::kPole)) {
       ParsePole(p, owner);  // a header field of the owner, not a column
     } else {
-      p.NextToken();
+      p.SkipUnexpected();
     }
   }
+  WarnIfUnclosed(p, line, "ТАБЛИЧНАЯЧАСТЬ " + part.Name, "КОНЕЦ");
   owner.TableParts.push_back(part);
 
   UIElement element;

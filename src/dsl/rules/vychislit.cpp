@@ -24,7 +24,8 @@ void ParseVychislit(Parser& p, std::vector<LogicAction>& out) {
   if (p.ExpectPeek(tok::kAssign)) {
     const int sign_line = p.CurToken().Line;
     p.NextToken();
-    // The formula's last token stays current; the enclosing loop steps over it.
+    // The formula's last token is consumed with it: left current, a word such as 'Ошибка'
+    // or Возврат ending the formula would be read again as a statement or a block end.
     const Token first = p.CurToken();
     if (!endsFormula(first) && StartLine(first) <= sign_line) {
       StatementText formula(TextMode::kFormula);
@@ -34,6 +35,7 @@ void ParseVychislit(Parser& p, std::vector<LogicAction>& out) {
         formula.Add(p.CurToken());
       }
       action.Formula = formula.Text();
+      p.NextToken();
     }
   }
   out.push_back(std::move(action));

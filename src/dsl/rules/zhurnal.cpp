@@ -49,6 +49,7 @@ void parseBalanceControl(Parser& p, ObjectMetadata& journal) {
 void ParseZhurnal(Parser& p) {
   ObjectMetadata journal;
   journal.Type = object_type::kRegister;
+  const int line = p.CurToken().Line;
   if (!NameAfterKeyword(p)) return;
   journal.Name = parseName(p);
   // Written exactly so (case matters): the journal posts to a chart of accounts.
@@ -63,10 +64,11 @@ void ParseZhurnal(Parser& p) {
       case tok::kIzmerenie: parseMeasure(p, journal, false); break;
       case tok::kResurs: parseMeasure(p, journal, true); break;
       case tok::kKontrolOstatkov: parseBalanceControl(p, journal); break;
-      default: p.NextToken(); break;
+      default: p.SkipUnexpected(); break;
     }
   }
-  (void)p.registry().Register(journal);
+  WarnIfUnclosed(p, line, "ЖУРНАЛ " + journal.Name, "КОНЕЦ");
+  RegisterDeclared(p, journal, line);
 }
 
 }  // namespace vorn::dsl

@@ -56,6 +56,7 @@ struct MemberCase {
   std::string fields;
   std::vector<std::string> errors;
   std::string numbering = "|";  // template "|" field
+  std::vector<std::string> warnings = {};
 };
 
 class CollectionMembers : public testing::TestWithParam<MemberCase> {};
@@ -69,7 +70,8 @@ TEST_P(CollectionMembers, AreReadAsDeclared) {
   EXPECT_EQ(FieldsText(t.Fields), c.fields);
   EXPECT_EQ(t.NumberingTemplate + "|" + t.NumberingField, c.numbering);
   EXPECT_TRUE(t.Layout.empty());  // only documents get a layout
-  EXPECT_EQ(Count(parsed.out, "PARSER WARN"), 0) << parsed.out;
+  EXPECT_EQ(parsed.warnings, c.warnings);
+  EXPECT_EQ(Count(parsed.out, "PARSER WARN"), static_cast<int>(c.warnings.size())) << parsed.out;
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -292,13 +294,17 @@ INSTANTIATE_TEST_SUITE_P(
         MemberCase{"TemplateOnly", "АВТОНУМЕРАЦИЯ 'П-{0000}'\nКОНЕЦ", "", {}, "П-{0000}|Номер"},
         // ПОЛЕ is looked for after the template whatever the line: a field declared on the
         // next line becomes the numbering field and is not declared.
-        MemberCase{"FieldOnTheNextLine", "АВТОНУМЕРАЦИЯ 'П-{0000}'\nПОЛЕ Номер СТРОКА", "", {}, "П-{0000}|Номер"},
+        MemberCase{"FieldOnTheNextLine", "АВТОНУМЕРАЦИЯ 'П-{0000}'\nПОЛЕ Номер СТРОКА", "", {}, "П-{0000}|Номер",
+                   {"строка 2: АВТОНУМЕРАЦИЯ без ПОЛЕ в своей строке взяла ПОЛЕ Номер со строки 3 как поле номера; "
+                    "само поле Номер не объявлено"}},
         MemberCase{"TemplateAndField", "АВТОНУМЕРАЦИЯ 'ТОВ-{00000}' ПОЛЕ Артикул\nПОЛЕ Артикул СТРОКА", "Артикул:СТРОКА",
                    {}, "ТОВ-{00000}|Артикул"},
         MemberCase{"NothingFollows", "АВТОНУМЕРАЦИЯ\nАВТОНУМЕРАЦИЯ 'X'", "",
                    {"строка 3: ожидался токен 5, получен 232 (АВТОНУМЕРАЦИЯ)"}, "X|Номер"},
         MemberCase{"FieldWithoutTemplate", "АВТОНУМЕРАЦИЯ\nПОЛЕ Код СТРОКА", "",
-                   {"строка 3: ожидался токен 5, получен 26 (ПОЛЕ)"}, "|Код"},
+                   {"строка 3: ожидался токен 5, получен 26 (ПОЛЕ)"}, "|Код",
+                   {"строка 2: АВТОНУМЕРАЦИЯ без ПОЛЕ в своей строке взяла ПОЛЕ Код со строки 3 как поле номера; "
+                    "само поле Код не объявлено"}},
         MemberCase{"FieldNameNotIdentifier", "АВТОНУМЕРАЦИЯ 'A' ПОЛЕ 'Код' СТРОКА", "Код:СТРОКА",
                    {"строка 2: ожидался токен 4, получен 5 (Код)"}, "A|Номер"}),
     [](const testing::TestParamInfo<MemberCase>& info) { return std::string(info.param.name); });

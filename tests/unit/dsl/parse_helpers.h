@@ -12,6 +12,7 @@ namespace vorn::dsl::test {
 
 struct Parsed {
   std::vector<std::string> errors;
+  std::vector<std::string> warnings;
   std::string out;  // console output of the parse
 };
 
@@ -19,7 +20,7 @@ inline Parsed ParseInto(Registry& registry, const std::string& text) {
   DslParserWrapper parser(registry);
   testing::internal::CaptureStdout();
   auto status = parser.Parse(text);
-  Parsed parsed{parser.Errors(), testing::internal::GetCapturedStdout()};
+  Parsed parsed{parser.Errors(), parser.Warnings(), testing::internal::GetCapturedStdout()};
   EXPECT_TRUE(status.has_value());
   return parsed;
 }

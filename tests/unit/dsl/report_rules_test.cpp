@@ -49,8 +49,13 @@ TEST(ReportRules, ReportWithoutChart) {
   ASSERT_TRUE(found);
   EXPECT_EQ(report.SqlQuery, "");
   EXPECT_TRUE(report.Properties.empty());
-  // КОЛОНКА without a name takes the next token (КОНЕЦ) as its name; the report then runs on.
-  EXPECT_EQ(parsed.out, "[CHART PARSER] [ИНФО] Отчет 'Остатки' не имеет графиков\n");
+  // КОЛОНКА without a name takes the next token (КОНЕЦ) as its name; the report then runs on
+  // to the end, which is said.
+  EXPECT_EQ(parsed.warnings, std::vector<std::string>{"строка 1: ОТЧЁТ Остатки без КОНЕЦ: весь текст до конца файла "
+                                                      "прочитан как часть этого блока"});
+  EXPECT_TRUE(parsed.out.ends_with("PARSER WARN\x1b[0m] " + parsed.warnings[0] +
+                                   "\n[CHART PARSER] [ИНФО] Отчет 'Остатки' не имеет графиков\n"))
+      << parsed.out;
 }
 
 TEST(ReportRules, NameMustBeAnIdentifier) {
@@ -84,7 +89,8 @@ TEST(TemplateRules, WithoutClosingLineSkipsToTheEnd) {
   Registry registry;
   Parsed parsed = ParseInto(registry, "ШАБЛОН Т\n<p>{{КОНЕЦ}}</p>\nОТЧЁТ Поглощён\n");
   EXPECT_FALSE(registry.Get("Поглощён").second);
-  EXPECT_EQ(Count(parsed.out, "PARSER WARN"), 0);
+  EXPECT_EQ(parsed.warnings, std::vector<std::string>{"строка 1: ШАБЛОН без КОНЕЦ в начале строки: весь текст до "
+                                                      "конца файла прочитан как часть этого блока"});
 }
 
 }  // namespace

@@ -1,7 +1,8 @@
 #pragma once
 // Compact, readable forms of parsed statements and layouts for table-driven tests.
 //  - A statement: Type(Target;Formula;Literal); a field holding a nested statement list
-//    (JSON) is shown decoded as {statement statement ...}; "null" stays "null".
+//    (JSON) is shown decoded as {statement statement ...}; "null" stays "null"; the
+//    ИНАЧЕЕСЛИ sections of an ЕСЛИ (Actions) follow in [...].
 //  - A layout: the element IDs in order, a container's members in {...}.
 #include <string>
 #include <vector>
@@ -26,6 +27,7 @@ inline std::string RenderStatements(const std::vector<LogicAction>& actions) {
   for (const LogicAction& a : actions) {
     if (!out.empty()) out += ' ';
     out += a.Type + "(" + RenderField(a.Target) + ";" + RenderField(a.Formula) + ";" + RenderField(a.Literal) + ")";
+    if (a.Actions) out += "[" + RenderStatements(*a.Actions) + "]";
   }
   return out;
 }

@@ -33,6 +33,7 @@ struct RoleCase {
   std::string role;  // the role to look at
   std::string access;
   int printed_count;
+  std::vector<std::string> warnings = {};
 };
 
 class Roles : public testing::TestWithParam<RoleCase> {};
@@ -47,7 +48,8 @@ TEST_P(Roles, ReadRightsAsWritten) {
   EXPECT_EQ(AccessText(*role), c.access);
   EXPECT_TRUE(role->RLS.empty());
   EXPECT_EQ(Count(parsed.out, RoleLine(c.role, c.printed_count)), 1) << parsed.out;
-  EXPECT_EQ(Count(parsed.out, "PARSER WARN"), 0) << parsed.out;
+  EXPECT_EQ(parsed.warnings, c.warnings);
+  EXPECT_EQ(Count(parsed.out, "PARSER WARN"), static_cast<int>(c.warnings.size())) << parsed.out;
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -65,7 +67,8 @@ INSTANTIATE_TEST_SUITE_P(
                  "Товары:[ДОСТУП,Склады,ЧТЕНИЕ]", 1},
         RoleCase{"RowFiltersCountNothing", "РОЛЬ Р\nОГРАНИЧЕНИЕ_ДОСТУПА Заказы Автор = ТЕКУЩИЙПОЛЬЗОВАТЕЛЬ()\nКОНЕЦ_РОЛИ",
                  "Р", "", 0},
-        RoleCase{"EndOfInputEndsTheRole", "РОЛЬ Р\nДОСТУП Товары ЧТЕНИЕ", "Р", "Товары:[ЧТЕНИЕ]", 1},
+        RoleCase{"EndOfInputEndsTheRole", "РОЛЬ Р\nДОСТУП Товары ЧТЕНИЕ", "Р", "Товары:[ЧТЕНИЕ]", 1,
+                 {"строка 1: РОЛЬ Р без КОНЕЦ_РОЛИ: весь текст до конца файла прочитан как часть этого блока"}},
         RoleCase{"NameIsTrimmed", "РОЛЬ ' Менеджер '\nКОНЕЦ_РОЛИ", "Менеджер", "", 0},
         RoleCase{"KeywordRightsAsWritten", "РОЛЬ Р\nДОСТУП Отчеты ЗАПИСАТЬ удалить_объект\nКОНЕЦ_РОЛИ", "Р",
                  "Отчеты:[ЗАПИСАТЬ,удалить_объект]", 1}),

@@ -43,7 +43,10 @@ const StatementCase kStatements[] = {
     {"ЕСЛИ Период == '' ТО\n ОШИБКА 'нет'\nКОНЕЦ", "ЕСЛИ(null;Период == \"\";{ОШИБКА(;;\"нет\")})"},
     {"ЕСЛИ a ТО\nИНАЧЕ\n ВЫВЕСТИ 2\nКОНЕЦ", "ЕСЛИ({ВЫВЕСТИ(;;2)};a;null)"},
     {"ЕСЛИ a ТО\n ВЫВЕСТИ 1\nИНАЧЕЕСЛИ b ТО\n ВЫВЕСТИ 2\nИНАЧЕ\n ВЫВЕСТИ 3\nКОНЕЦ\nВЫВЕСТИ 4",
-     "ЕСЛИ({ЕСЛИ({ВЫВЕСТИ(;;3)};b;{ВЫВЕСТИ(;;2)})};a;{ВЫВЕСТИ(;;1)}) ВЫВЕСТИ(;;4)"},
+     "ЕСЛИ({ВЫВЕСТИ(;;3)};a;{ВЫВЕСТИ(;;1)})[ИНАЧЕЕСЛИ(;b;{ВЫВЕСТИ(;;2)})] ВЫВЕСТИ(;;4)"},
+    // An ИНАЧЕЕСЛИ after ИНАЧЕ keeps its place after the ИНАЧЕ statements.
+    {"ЕСЛИ a ТО\nИНАЧЕ\n ВЫВЕСТИ 2\nИНАЧЕЕСЛИ b ТО\n ВЫВЕСТИ 3\nИНАЧЕ\n ВЫВЕСТИ 4\nКОНЕЦ",
+     "ЕСЛИ({ВЫВЕСТИ(;;2) ЕСЛИ({ВЫВЕСТИ(;;4)};b;{ВЫВЕСТИ(;;3)})};a;null)"},
     {"ЕСЛИ a ТО\n ЕСЛИ b ТО\n  ВЫВЕСТИ 1\n КОНЕЦ\n ВЫВЕСТИ 2\nКОНЕЦ",
      "ЕСЛИ(null;a;{ЕСЛИ(null;b;{ВЫВЕСТИ(;;1)}) ВЫВЕСТИ(;;2)})"},
     // ЦИКЛ: bare collection text, item name, body.
@@ -114,41 +117,55 @@ int NestedDepth(const std::vector<LogicAction>& actions) {
 TEST(StatementRules, NestingBeyondTheLimitIsReportedAndDropped) {
   struct NestingCase {
     int levels;
-    bool chain;         // ИНАЧЕЕСЛИ sections instead of ЕСЛИ inside ЕСЛИ
     const char* inner;  // the innermost statements
     size_t errors;
   };
   const NestingCase cases[] = {
-      {16, false, "ВЫВЕСТИ 1", 0},
-      {17, false, "ВЫВЕСТИ 1", 1},
-      {20, false,
+      {16, "ВЫВЕСТИ 1", 0},
+      {17, "ВЫВЕСТИ 1", 1},
+      {20,
        "ЦИКЛ ПО д КАК э\nПОПЫТКА\nЕСЛИ а ТО\nКОНЕЦ\nКОНЕЦ\nИСКЛЮЧЕНИЕ\nВЫВЕСТИ 1\nКОНЕЦ_ПОПЫТКИ\n"
        "ЕСЛИ а ТО\nИНАЧЕЕСЛИ б ТО\nИНАЧЕ\nКОНЕЦ\nКОНЕЦ",
        1},
-      {20000, false, "ВЫВЕСТИ 1", 1},
-      {60, true, "ВЫВЕСТИ 1", 1},
+      {20000, "ВЫВЕСТИ 1", 1},
   };
   for (const NestingCase& c : cases) {
     std::string body;
-    if (c.chain) {
-      body = "ЕСЛИ а ТО\nВЫВЕСТИ 0\n";
-      for (int i = 1; i < c.levels; ++i) body += std::string("ИНАЧЕЕСЛИ б ТО\n") + c.inner + "\n";
-      body += "КОНЕЦ\n";
-    } else {
-      for (int i = 0; i < c.levels; ++i) body += "ЕСЛИ а ТО\n";
-      body += std::string(c.inner) + "\n";
-      for (int i = 0; i < c.levels; ++i) body += "КОНЕЦ\n";
-    }
+    for (int i = 0; i < c.levels; ++i) body += "ЕСЛИ а ТО\n";
+    body += std::string(c.inner) + "\n";
+    for (int i = 0; i < c.levels; ++i) body += "КОНЕЦ\n";
     std::vector<std::string> errors;
     auto actions = ProcedureBody(body + "ВЫВЕСТИ 'после'", &errors);
     ASSERT_EQ(actions.size(), 2u) << c.levels;
     EXPECT_EQ(RenderStatements({actions[1]}), "ВЫВЕСТИ(;;\"после\")") << c.levels;
     EXPECT_EQ(NestedDepth(actions), 16) << c.levels;
     ASSERT_EQ(errors.size(), c.errors) << c.levels;
-    if (c.errors)
-      EXPECT_EQ(errors[0], "строка " + std::to_string(c.chain ? 34 : 18) +
-                               ": слишком глубокая вложенность операторов (больше 16 уровней)");
+    if (c.errors) EXPECT_EQ(errors[0], "строка 18: слишком глубокая вложенность операторов (больше 16 уровней)");
   }
+}
+
+// An ИНАЧЕЕСЛИ chain is no nesting: hundreds of sections are kept, one level deep, and the
+// stored text grows in step with the source.
+TEST(StatementRules, ElseIfChainIsStoredFlat) {
+  const auto chain = [](int sections) {
+    std::string body = "ЕСЛИ x == 0 ТО\n ВЫВЕСТИ 0\n";
+    for (int i = 1; i < sections; ++i)
+      body += "ИНАЧЕЕСЛИ x == " + std::to_string(i) + " ТО\n ВЫВЕСТИ " + std::to_string(i) + "\n";
+    return body + "ИНАЧЕ\n ВЫВЕСТИ 'нет'\nКОНЕЦ\nВЫВЕСТИ 'после'";
+  };
+  std::vector<std::string> errors;
+  auto actions = ProcedureBody(chain(400), &errors);
+  EXPECT_TRUE(errors.empty()) << errors.front();
+  ASSERT_EQ(actions.size(), 2u);
+  ASSERT_TRUE(actions[0].Actions.has_value());
+  ASSERT_EQ(actions[0].Actions->size(), 399u);
+  EXPECT_EQ(RenderStatements({actions[0].Actions->at(250)}), "ИНАЧЕЕСЛИ(;x == 251;{ВЫВЕСТИ(;;251)})");
+  EXPECT_EQ(RenderField(actions[0].Target), "{ВЫВЕСТИ(;;\"нет\")}");
+  EXPECT_EQ(NestedDepth(actions), 1);
+  // Twice the sections, about twice the stored text (a nested chain doubles per section).
+  const size_t small = ActionsToJson(ProcedureBody(chain(200))).size();
+  const size_t large = ActionsToJson(ProcedureBody(chain(400))).size();
+  EXPECT_LT(large, small * 21 / 10);
 }
 
 TEST(ProcedureRule, RegistersAProcessWithItsBodyAndPrintsIt) {

@@ -1,5 +1,6 @@
 #include <gmock/gmock.h>
 
+#include "dsl/dsl_parser_wrapper.h"
 #include "engine/expression.h"
 #include "engine/procedure.h"
 #include "engine/statements.h"
@@ -69,6 +70,32 @@ TEST_F(StatementTest, IfTakesTheBranchByTheTruthOfItsCondition) {
   for (const auto& [condition, branch] : cases) {
     ASSERT_TRUE(Run({If(condition, {Calc("r", "'да'")}, {Calc("r", "'нет'")})}));
     EXPECT_EQ(Var("r"), Value(branch)) << condition;
+  }
+}
+
+// An ИНАЧЕЕСЛИ chain as the parser stores it (flat), run for values that hit its first
+// section, a middle one, its last one and none of them.
+TEST_F(StatementTest, ElseIfChainRunsTheFirstSectionWhoseConditionHolds) {
+  constexpr int kSections = 250;
+  std::string text = "ПРОЦЕДУРА П\nЕСЛИ x == 0 ТО\n  ВЫЧИСЛИТЬ r = 'первая'\n";
+  for (int i = 1; i < kSections; ++i)
+    text += "ИНАЧЕЕСЛИ x == " + std::to_string(i) + " ТО\n  ВЫЧИСЛИТЬ r = 'ветка" + std::to_string(i) + "'\n";
+  text += "ИНАЧЕ\n  ВЫЧИСЛИТЬ r = 'иначе'\nКОНЕЦ\nКОНЕЦ\n";
+  Registry parsed;
+  dsl::DslParserWrapper parser(parsed);
+  testing::internal::CaptureStdout();
+  ASSERT_TRUE(parser.Parse(text));
+  testing::internal::GetCapturedStdout();
+  ASSERT_TRUE(parser.Errors().empty());
+  const std::vector<LogicAction> body = parsed.Get("П").first.Rules.at(0).Actions;
+
+  const std::pair<int, const char*> cases[] = {
+      {0, "первая"}, {1, "ветка1"}, {137, "ветка137"}, {kSections - 1, "ветка249"}, {kSections, "иначе"}, {-5, "иначе"}};
+  for (const auto& [x, expected] : cases) {
+    context->SetVar("x", Value(static_cast<double>(x)));
+    context->SetVar("r", Value());
+    ASSERT_TRUE(Run(body)) << x;
+    EXPECT_EQ(Var("r"), Value(expected)) << x;
   }
 }
 
