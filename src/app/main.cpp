@@ -1,9 +1,12 @@
 // VORN: the entry point. Runs the start-up sequence in the current directory, then serves
 // the browser interface until the process is ended.
 #include <ctime>
+#include <iostream>
+#include <string_view>
 
 #include <fmt/format.h>
 
+#include "app/passwords.h"
 #include "app/startup.h"
 #include "core/log.h"
 #include "core/uptime.h"
@@ -11,8 +14,10 @@
 #include "storage/storage.h"
 #include "web/server.h"
 
-int main() {
+int main(int argc, char** argv) {
   using namespace vorn;
+  if (argc == 2 && std::string_view(argv[1]) == app::kHashPasswordOption)
+    return app::HashPasswordCommand(std::cin, std::cout, std::cerr);
   RecordStartTime();
   PrepareStatusWindow();
   app::RegisterComponents(GlobalRegistry());
@@ -24,6 +29,7 @@ int main() {
   SetProcessEngine(&engine);
   GlobalRegistry().RegisterStorage(std::make_shared<storage::SqliteStorage>());
   app::LoadConfiguration(engine, ".");
+  app::WarnAboutPasswords(GlobalRegistry());
 
   static web::Router routes;
   web::RegisterRoutes(routes);

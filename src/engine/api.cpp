@@ -8,6 +8,7 @@
 #include "core/json.h"
 #include "core/log.h"
 #include "core/numbers.h"
+#include "core/record_id.h"
 #include "engine/context.h"
 #include "engine/password.h"
 #include "engine/procedure.h"
@@ -120,8 +121,10 @@ ApiAnswer runProcedure(const Target& target, const std::string& body) {
   return {200, "{\"data\": " + JsonString(ToText(*result)) + "}"};
 }
 
-ApiAnswer readOne(const std::string& object, const std::string& id) {
-  auto record = storage::GetByID(object, Value(id));
+ApiAnswer readOne(const std::string& object, const std::string& text) {
+  auto id = ReadRecordID(text);
+  if (!id) return refuse(400, id.error().message);
+  auto record = storage::GetByID(object, Value(*id));
   if (!record) return refuse(404, "Запись не найдена: " + record.error().message);
   return {200, ToJson(*record)};
 }
@@ -135,7 +138,7 @@ ApiAnswer readPage(const std::string& object, const ApiRequest& request) {
   data.of_records = true;
   Record answer{{"data", Value(std::move(data))},
                 {"page", Value(page)},
-                {"pages", Value((list->total + limit - 1) / limit)},
+                {"pages", Value(list->total / limit + (list->total % limit != 0 ? 1 : 0))},
                 {"total", Value(list->total)}};
   return {200, ToJson(answer)};
 }
@@ -147,13 +150,16 @@ bool isPosted(const Value& flag) {
   return false;
 }
 
-ApiAnswer deleteRecord(const std::string& object, const std::string& id) {
-  if (id.empty()) return refuse(400, "Не указан параметр id для удаления (?id=...)");
-  if (auto record = storage::GetByID(object, Value(id)); record && isPosted(Get(*record, "_posted")))
+ApiAnswer deleteRecord(const std::string& object, const std::string& text) {
+  if (text.empty()) return refuse(400, "Не указан параметр id для удаления (?id=...)");
+  auto id = ReadRecordID(text);
+  if (!id) return refuse(400, id.error().message);
+  if (auto record = storage::GetByID(object, Value(*id)); record && isPosted(Get(*record, "_posted")))
     return refuse(403, "Ошибка: Нельзя удалить проведенный документ. Сначала отмените проведение.");
-  if (auto deleted = storage::DeleteByID(object, Value(id)); !deleted)
+  if (auto deleted = storage::DeleteByID(object, Value(*id)); !deleted)
     return refuse(500, "Ошибка удаления записи: " + deleted.error().message);
-  return {200, "{\"status\": \"success\", \"message\": " + JsonString("Удален " + object + " (id: " + id + ")") + "}"};
+  return {200, "{\"status\": \"success\", \"message\": " +
+                   JsonString("Удален " + object + " (id: " + std::to_string(*id) + ")") + "}"};
 }
 
 // Writes the fields of the schema that the body carries; a required field that is absent,
@@ -172,7 +178,11 @@ ApiAnswer writeRecord(const ObjectMetadata& object, const ApiEndpointMetadata& e
       return refuse(400, "Обязательное поле '" + field.Name + "' не заполнено");
     if (present) record[field.Name] = member->second;
   }
-  if (auto id = decoded->find("id"); id != decoded->end()) record["id"] = id->second;
+  if (auto given = decoded->find("id"); given != decoded->end()) {
+    auto id = ReadRecordID(given->second);
+    if (!id) return refuse(400, id.error().message);
+    if (*id > 0) record["id"] = Value(*id);
+  }
   auto saved = storage::Save(object.Name, record);
   if (!saved) return refuse(500, "Ошибка сохранения объекта: " + saved.error().message);
   return {201, "{\"status\": \"success\", \"id\": " + JsonString(std::to_string(*saved)) + "}"};

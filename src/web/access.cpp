@@ -1,10 +1,12 @@
 #include "web/access.h"
 
 #include <cctype>
+#include <mutex>
 #include <optional>
 #include <string_view>
 
 #include "core/log.h"
+#include "core/log_value.h"
 #include "core/unicode.h"
 #include "metadata/registry.h"
 #include "storage/storage.h"
@@ -140,7 +142,35 @@ std::string EmployeeName(const UserMetadata& user) {
   return name.substr(b, e - b + 1);
 }
 
+// The configuration text that row conditions are read from. An editor that truncates the
+// file before writing it leaves it empty or missing for a moment; reading no condition
+// then would show every row to a restricted user, so the last text that could be read is
+// used instead, and with none a restricted answer is refused.
+std::mutex last_good_mu;
+std::string last_good;
+
+Result<std::string> ConditionSource() {
+  auto config = ReadConfigFile();
+  std::lock_guard lock(last_good_mu);
+  if (config && config->find_first_not_of(" \t\r\n") != std::string::npos) {
+    last_good = *config;
+    return std::move(*config);
+  }
+  std::string reason = config ? "файл пуст" : config.error().message;
+  if (!last_good.empty()) {
+    LogPlain("RLS", "Файл конфигурации недоступен (" + reason + "): условия доступа взяты из последней прочитанной версии");
+    return last_good;
+  }
+  LogPlain("RLS", "Файл конфигурации недоступен (" + reason + "): доступ к записям закрыт");
+  return Fail("Доступ запрещен: условия доступа к записям недоступны (" + reason + ")");
+}
+
 }  // namespace
+
+void ForgetRowConditionSource() {
+  std::lock_guard lock(last_good_mu);
+  last_good.clear();
+}
 
 std::string SqlText(const std::string& text) {
   std::string out = "'";
@@ -166,17 +196,22 @@ bool HasAccess(const std::string& login, const std::string& object, const std::s
 }
 
 std::string getRLSFilter(const std::string& login, const std::string& object) {
-  Debug("Запрос фильтра для пользователя '" + login + "', объект '" + object + "'");
+  auto condition = RowCondition(login, object);
+  return condition ? *condition : std::string(kNoRows);
+}
+
+Result<std::string> RowCondition(const std::string& login, const std::string& object) {
+  Debug("Запрос фильтра для пользователя '" + LogValue(login) + "', объект '" + LogValue(object) + "'");
   auto [user, found] = GlobalRegistry().GetUser(login);
   if (!found || user.Role == kAdministratorRole) {
-    Debug("Пользователь '" + login + "' - Администратор или не найден. RLS отключен.");
+    Debug("Пользователь '" + LogValue(login) + "' - Администратор или не найден. RLS отключен.");
     return "";
   }
 
-  auto config = ReadConfigFile();
+  auto config = ConditionSource();
   if (!config) {
     Debug("Ошибка чтения DSL: " + config.error().message);
-    return "";
+    return std::unexpected(config.error());
   }
   const std::string& text = *config;
 
@@ -187,7 +222,7 @@ std::string getRLSFilter(const std::string& login, const std::string& object) {
   }
   auto found_condition = RestrictionCondition(*block, object);
   if (!found_condition) {
-    Debug("Для объекта '" + object + "' в роли '" + user.Role + "' нет ОГРАНИЧЕНИЕ_ДОСТУПА.");
+    Debug("Для объекта '" + LogValue(object) + "' в роли '" + user.Role + "' нет ОГРАНИЧЕНИЕ_ДОСТУПА.");
     return "";
   }
   std::string condition = *found_condition;

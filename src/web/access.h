@@ -2,9 +2,13 @@
 // Access rights and row-level security.
 //  - HasAccess: whether a user holds a right on a configured object. The role
 //    "Администратор" holds every right; "ПОЛНЫЙ" on an object grants every right on it.
-//  - getRLSFilter: the SQL condition that a user's rows of an object must satisfy, read
-//    afresh from the configuration file on every call (empty: no restriction).
+//  - RowCondition / getRLSFilter: the SQL condition that a user's rows of an object must
+//    satisfy, read afresh from the configuration file on every call (empty: no
+//    restriction); while the file is missing or empty the last text read is used.
+// Pages do not call these directly: record_access.h makes every decision from them.
 #include <string>
+
+#include "core/error.h"
 
 namespace vorn::web {
 
@@ -13,7 +17,18 @@ inline constexpr const char* kConfigPath = "./dsl_scripts/main.vorn";
 
 bool HasAccess(const std::string& login, const std::string& object, const std::string& right);
 
+// The row condition of the user's role for the object (empty: no restriction). When the
+// configuration cannot be read and no earlier reading is at hand, an error: the caller
+// refuses rather than show rows unrestricted.
+Result<std::string> RowCondition(const std::string& login, const std::string& object);
+
+// RowCondition as a condition text for callers that only filter queries: on failure a
+// condition no row satisfies, so nothing is shown.
 std::string getRLSFilter(const std::string& login, const std::string& object);
+inline constexpr const char* kNoRows = "1 = 0";
+
+// Forgets the last configuration text read for row conditions (tests).
+void ForgetRowConditionSource();
 
 // `text` as an SQL text literal: in single quotes, each single quote inside doubled.
 std::string SqlText(const std::string& text);

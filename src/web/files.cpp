@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <set>
 #include <mutex>
 
 #include <fmt/format.h>
@@ -25,6 +26,17 @@ const std::string& EmbeddedETag(std::string_view path, std::string_view bytes) {
   uint64_t hash = 1469598103934665603ull;  // FNV-1a
   for (unsigned char c : bytes) hash = (hash ^ c) * 1099511628211ull;
   return tags.emplace(path, fmt::format("\"{:016x}\"", hash)).first->second;
+}
+
+// Uploaded files shown in the browser: pictures, PDF, office documents and plain text.
+// Anything else (pages, scripts, SVG, archives, unknown kinds) is only ever downloaded.
+bool ShownInline(const std::string& name) {
+  static const std::set<std::string> kShown = {".png", ".jpg", ".jpeg", ".gif", ".webp", ".bmp", ".ico",
+                                               ".pdf", ".doc", ".docx", ".xls", ".xlsx", ".txt", ".csv"};
+  auto slash = name.rfind('/');
+  auto dot = name.rfind('.');
+  if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return false;
+  return kShown.contains(ToLower(name.substr(dot)));
 }
 
 }  // namespace
@@ -122,6 +134,10 @@ void handleUploads(const WebRequest& request, httplib::Response& response) {
   // Uploaded pages and pictures never run as pages of this site.
   response.set_header("Content-Security-Policy", "sandbox");
   response.set_header("X-Content-Type-Options", "nosniff");
+  if (!ShownInline(*name)) {
+    response.set_header("Content-Disposition", "attachment");
+    return response.set_content(bytes, "application/octet-stream");
+  }
   response.set_content(bytes, ContentTypeFor(*name));
 }
 

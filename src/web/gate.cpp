@@ -3,7 +3,9 @@
 #include <iterator>
 #include <string_view>
 
+#include "core/json.h"
 #include "core/log.h"
+#include "core/log_value.h"
 #include "web/cookies.h"
 #include "web/sessions.h"
 
@@ -18,30 +20,48 @@ bool PassesWithoutSession(const std::string& path) {
 }
 
 // Requests that change state through the session cookie: every unsafe method on a path
-// that the gate guards, and the delete links.
+// that the gate guards, the delete links, and signing in and out (another site must not
+// sign a browser out, nor into an account of its choosing).
 bool ChangesStateThroughSession(const httplib::Request& request) {
-  if (PassesWithoutSession(request.path)) return false;
+  if (request.path == "/exit") return true;
   const std::string& m = request.method;
-  if (m != "GET" && m != "HEAD" && m != "OPTIONS") return true;
-  return StartsWith(request.path, "/delete/");
+  bool unsafe = m != "GET" && m != "HEAD" && m != "OPTIONS";
+  if (request.path == "/login") return unsafe;
+  if (PassesWithoutSession(request.path)) return false;
+  return unsafe || StartsWith(request.path, "/delete/");
 }
 
-// True when the browser says the request was made by a page of another origin. Clients
-// that send neither header (scripts, command-line tools) are not browsers and pass.
+// The scheme, host and port of an absolute address ("http://host:port"), or empty.
+std::string OriginOf(const std::string& address) {
+  size_t scheme = address.find("://");
+  if (scheme == std::string::npos) return "";
+  size_t end = address.find_first_of("/?#", scheme + 3);
+  return address.substr(0, end);
+}
+
+// True when the browser says the request was made by a page of another origin: by
+// Sec-Fetch-Site, else by Origin, else by Referer. Clients that send none of them
+// (scripts, command-line tools) are not browsers and pass.
 bool FromAnotherSite(const httplib::Request& request) {
   std::string site = request.get_header_value("Sec-Fetch-Site");
   if (!site.empty()) return site == "cross-site" || site == "same-site";
-  if (!request.has_header("Origin")) return false;
-  std::string origin = request.get_header_value("Origin");
-  std::string host = request.get_header_value("Host");
-  return host.empty() || origin != "http://" + host;
+  std::string own = "http://" + request.get_header_value("Host");
+  if (request.has_header("Origin")) return request.get_header_value("Origin") != own || own == "http://";
+  if (request.has_header("Referer")) return OriginOf(request.get_header_value("Referer")) != own || own == "http://";
+  return false;
 }
 
 }  // namespace
 
+void WriteStatus(const httplib::Request& request, httplib::Response& response, int status, const std::string& text) {
+  if (!StartsWith(request.path, "/api/")) return WriteText(response, status, text);
+  response.status = status;
+  response.set_content(ToJson(Record{{"error", Value(text)}}), "application/json");
+}
+
 bool RefuseCrossSite(const httplib::Request& request, httplib::Response& response) {
   if (!ChangesStateThroughSession(request) || !FromAnotherSite(request)) return false;
-  LogPlain("MIDDLEWARE", "Блок " + request.path + ": запрос с другого сайта отклонён");
+  LogPlain("MIDDLEWARE", "Блок " + LogValue(request.path) + ": запрос с другого сайта отклонён");
   WriteText(response, 403, "Запрос с другого сайта отклонён");
   return true;
 }
@@ -75,11 +95,11 @@ std::optional<httplib::Request> ReadBody(const httplib::Request& request, const 
     });
   }
   if (total > kMaxBodyBytes || response.status == 413) {
-    WriteText(response, 413, "Слишком большой запрос: не более 16 МБ");
+    WriteStatus(request, response, 413, "Слишком большой запрос: не более 16 МБ");
     return std::nullopt;
   }
   if (!read) {
-    WriteText(response, 400, "Некорректный запрос");
+    WriteStatus(request, response, 400, "Некорректный запрос");
     return std::nullopt;
   }
   if (request.get_header_value("Content-Type").starts_with("application/x-www-form-urlencoded"))
@@ -96,18 +116,18 @@ HttpHandler Middleware(const Router& next) {
     }
     std::string id = ReadCookie(http, kSessionCookie);
     if (id.empty()) {
-      LogPlain("MIDDLEWARE", "Блок " + path + ": Кука отсутствует. Редирект -> /login");
+      LogPlain("MIDDLEWARE", "Блок " + LogValue(path) + ": Кука отсутствует. Редирект -> /login");
       response.set_redirect("/login", 303);
       return;
     }
     auto session = Sessions().GetSession(id);
     if (!session) {
-      LogPlain("MIDDLEWARE", "Блок " + path + ": Сессия недействительна или просрочена. Редирект -> /login");
+      LogPlain("MIDDLEWARE", "Блок " + LogValue(path) + ": Сессия недействительна или просрочена. Редирект -> /login");
       ClearSessionCookie(response, false);
       response.set_redirect("/login", 303);
       return;
     }
-    LogPlain("MIDDLEWARE", "Доступ разрешен: " + path + " (Пользователь: " + session->Login + ")");
+    LogPlain("MIDDLEWARE", "Доступ разрешен: " + LogValue(path) + " (Пользователь: " + session->Login + ")");
     next.ServeHTTP(WebRequest{http, session->Login}, response);
   };
 }

@@ -26,6 +26,10 @@ inline constexpr size_t kMaxBodyBytes = 16 * 1024 * 1024;
 // says comes from another site (Origin or Sec-Fetch-Site). Returns true when it answered.
 bool RefuseCrossSite(const httplib::Request& request, httplib::Response& response);
 
+// A refusal made before any handler ran: JSON {"error": text} under "/api/" (whose
+// callers read JSON), plain text elsewhere.
+void WriteStatus(const httplib::Request& request, httplib::Response& response, int status, const std::string& text);
+
 // The request with its body read through `reader`: the body, the fields of a url-encoded
 // form added to the parameters, the parts of a multipart form as files. A body above
 // kMaxBodyBytes is read to its end without being kept and answered 413; an unreadable one

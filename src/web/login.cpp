@@ -1,9 +1,11 @@
 // Signing in and out.
 #include "core/log.h"
+#include "core/log_value.h"
 #include "engine/password.h"
 #include "metadata/registry.h"
 #include "templating/page_templates.h"
 #include "web/cookies.h"
+#include "web/login_throttle.h"
 #include "web/pages.h"
 #include "web/sessions.h"
 
@@ -28,6 +30,14 @@ std::string FormValue(const httplib::Request& request, const std::string& key) {
   return request.get_param_value(key);
 }
 
+// What an unknown login is checked against, so that it costs the time a known one does:
+// a configured hash when there is one (the slow case), else a clear password.
+std::string StandInPassword() {
+  for (const auto& [login, user] : GlobalRegistry().Users())
+    if (IsPasswordHash(user.Password)) return user.Password;
+  return "-";
+}
+
 }  // namespace
 
 void handleLogin(const WebRequest& request, httplib::Response& response) {
@@ -49,26 +59,39 @@ void handleLogin(const WebRequest& request, httplib::Response& response) {
 
   std::string login = FormValue(request.http, "login");
   std::string password = FormValue(request.http, "password");
-  Auth("Попытка входа: логин='" + login + "'");
+  const std::string shown = LogValue(login);
+  Auth("Попытка входа: логин='" + shown + "'");
+  const std::string& address = request.http.remote_addr;
+  auto& attempts = LoginAttempts();
+  if (auto wait = attempts.LockedFor(login, address)) {
+    Auth("Ошибка: вход для '" + shown + "' временно заблокирован после неудачных попыток");
+    render(Value(Record{{"Error", LockedMessage(*wait)}}));
+    response.status = 429;
+    response.set_header("Retry-After", std::to_string(*wait));
+    return;
+  }
   auto [user, found] = GlobalRegistry().GetUser(login);
   if (!found) {
-    SamePassword(password, password);  // the same work as for a known login
-    Auth("Ошибка: Пользователь '" + login + "' НЕ НАЙДЕН в реестре (проверьте DSL!)");
+    (void)PasswordMatches(password, StandInPassword());  // the same work as for a known login
+    attempts.Failed(login, address);
+    Auth("Ошибка: Пользователь '" + shown + "' НЕ НАЙДЕН в реестре (проверьте DSL!)");
     return render(Value(Record{{"Error", kWrongCredentials}}));
   }
   // A user declared without a password cannot sign in: an empty password field would
   // otherwise open the account to anyone.
-  if (!SamePassword(password, user.Password) || user.Password.empty()) {
-    Auth("Ошибка: Неверный пароль для '" + login + "'");
+  if (!PasswordMatches(password, user.Password) || user.Password.empty()) {
+    attempts.Failed(login, address);
+    Auth("Ошибка: Неверный пароль для '" + shown + "'");
     return render(Value(Record{{"Error", kWrongCredentials}}));
   }
-  Auth("Успех: Пароль для '" + login + "' совпал!");
+  attempts.Succeeded(login, address);
+  Auth("Успех: Пароль для '" + shown + "' совпал!");
   auto id = Sessions().CreateSession(login);
   if (!id) {
     Auth("Ошибка создания сессии: " + id.error().message);
     return render(Value(Record{{"Error", id.error().message}}));
   }
-  Auth("Сессия для '" + login + "' успешно создана. Установка куки и редирект на /desktop");
+  Auth("Сессия для '" + shown + "' успешно создана. Установка куки и редирект на /desktop");
   SetSessionCookie(response, *id);
   response.set_redirect("/desktop", 303);
 }

@@ -3,6 +3,7 @@
 #include <exception>
 
 #include "core/log.h"
+#include "core/log_value.h"
 
 namespace vorn::web {
 
@@ -58,11 +59,11 @@ void Router::ServeHTTP(const WebRequest& request, httplib::Response& response) c
     route->handler(request, response);
   } catch (const std::exception& e) {
     response.headers.clear();
-    LogPlain("Сервер", "Ошибка обработки запроса " + path + ": " + e.what());
+    LogPlain("Сервер", "Ошибка обработки запроса " + LogValue(path) + ": " + e.what());
     WriteText(response, 500, "Внутренняя ошибка сервера");
   } catch (...) {
     response.headers.clear();
-    LogPlain("Сервер", "Ошибка обработки запроса " + path);
+    LogPlain("Сервер", "Ошибка обработки запроса " + LogValue(path));
     WriteText(response, 500, "Внутренняя ошибка сервера");
   }
 }

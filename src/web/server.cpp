@@ -1,6 +1,10 @@
 #include "web/server.h"
 
 #include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
 
 #include <cerrno>
 #include <cstdlib>
@@ -12,6 +16,7 @@
 #include "core/datetime.h"
 #include "web/files.h"
 #include "web/gate.h"
+#include "web/guarded_connection.h"
 #include "web/pages.h"
 #include "web/pages/autocomplete_page.h"
 #include "web/pages/csv_pages.h"
@@ -33,6 +38,7 @@ std::string StatusText(int status) {
     case 405: return "Метод не поддерживается";
     case 413: return "Слишком большой запрос: не более 16 МБ";
     case 414: return "Слишком длинный адрес запроса";
+    case 431: return "Слишком большие заголовки запроса";
     default: return "Ошибка обработки запроса";
   }
 }
@@ -47,10 +53,73 @@ void SocketOptions(socket_t sock) {
 // The library listens with a backlog of 5, so a burst of new connections (a browser
 // opening several at once, clients reconnecting after their keep-alive ended) overflows
 // the queue and waits a whole second for the retransmitted handshake.
+//
+// Each connection is read through a GuardedStream (guarded_connection.h) instead of the
+// library's own, so that header size, header and body time and connections per address
+// are bounded.
 class HttpServer : public httplib::Server {
  public:
   void widenBacklog() { ::listen(svr_sock_, SOMAXCONN); }
+
+ private:
+  bool process_and_close_socket(socket_t sock) override {
+    const std::string address = PeerAddress(sock);
+    if (slots_.Take(address)) {
+      busy_.fetch_add(1);
+      serveConnection(sock);
+      busy_.fetch_sub(1);
+      slots_.Give(address);
+    } else {
+      static const std::string kBusy = BusyAnswer("Слишком много соединений с вашего адреса");
+      (void)::send(sock, kBusy.data(), kBusy.size(), MSG_NOSIGNAL);
+    }
+    ::shutdown(sock, SHUT_RDWR);
+    ::close(sock);
+    return true;
+  }
+
+  void serveConnection(socket_t sock) {
+    GuardedStream stream(sock);
+    for (size_t left = keep_alive_max_count_; left > 0 && svr_sock_ != INVALID_SOCKET; --left) {
+      if (left != keep_alive_max_count_) {
+        // Idle kept-alive connections give their worker up while others wait for one.
+        bool crowded = busy_.load() + kSpareWorkers >= kWorkerThreads;
+        auto idle = crowded ? std::chrono::milliseconds(0) : std::chrono::milliseconds(keep_alive_timeout_sec_ * 1000);
+        if (!stream.WaitForRequest(idle)) return;
+      }
+      stream.StartRequest();
+      bool closed = false;
+      bool last = left == 1;
+      if (!process_request(stream, last, closed, nullptr) || closed || stream.HeadersTooLarge()) return;
+    }
+  }
+
+  // The whole 503 answer, written before any request was read.
+  static std::string BusyAnswer(const std::string& text) {
+    return "HTTP/1.1 503 Service Unavailable\r\nContent-Type: text/plain; charset=utf-8\r\n"
+           "Connection: close\r\nContent-Length: " + std::to_string(text.size()) + "\r\n\r\n" + text;
+  }
+
+  static constexpr size_t kSpareWorkers = 8;
+  AddressSlots slots_;
+  std::atomic<size_t> busy_{0};
 };
+
+// The headers every answer carries: no framing by other sites, no address leaking to
+// other sites, no content sniffing, and a content policy that the pages' own scripts
+// satisfy (they are inline and the form page runs its configured rules through Function,
+// hence 'unsafe-inline' and 'unsafe-eval'; everything loads from this server). An answer
+// that set its own policy (uploads: sandbox) keeps it.
+void AddStandardHeaders(httplib::Response& response) {
+  static constexpr const char* kPolicy =
+      "default-src 'self'; script-src 'self' 'unsafe-inline' 'unsafe-eval'; style-src 'self' 'unsafe-inline'; "
+      "img-src 'self' data: blob:; font-src 'self' data:; connect-src 'self'; object-src 'none'; "
+      "base-uri 'self'; form-action 'self'; frame-ancestors 'none'";
+  if (!response.has_header("Content-Security-Policy")) response.set_header("Content-Security-Policy", kPolicy);
+  response.set_header("X-Frame-Options", "DENY");
+  response.set_header("Referrer-Policy", "same-origin");
+  if (!response.has_header("X-Content-Type-Options")) response.set_header("X-Content-Type-Options", "nosniff");
+}
 
 void FatalServerError(const std::string& reason) {
   std::cerr << FormatDateTime(Now(), "%Y/%m/%d %H:%M:%S") << " Ошибка запуска сервера: " << reason << std::endl;
@@ -89,15 +158,20 @@ WebServer::WebServer(const Router& routes) : http_(std::make_unique<HttpServer>(
   http.set_keep_alive_timeout(kKeepAliveSeconds);
   http.set_payload_max_length(kMaxBodyBytes);
   http.set_error_handler(httplib::Server::HandlerWithResponse(
-      [](const httplib::Request&, httplib::Response& response) {
+      [](const httplib::Request& request, httplib::Response& response) {
+        if (response.status == 400 && HeaderLimitBroken()) {
+          response.status = 431;
+          response.set_header("Connection", "close");
+        }
         if (!response.body.empty()) return httplib::Server::HandlerResponse::Unhandled;
-        WriteText(response, response.status, StatusText(response.status));
+        WriteStatus(request, response, response.status, StatusText(response.status));
         return httplib::Server::HandlerResponse::Handled;
       }));
   http.set_exception_handler([](const httplib::Request&, httplib::Response& response, std::exception_ptr) {
     response.headers.clear();
     WriteText(response, 500, "Внутренняя ошибка сервера");
   });
+  http.set_post_routing_handler([](const httplib::Request&, httplib::Response& response) { AddStandardHeaders(response); });
   HttpHandler gate = Middleware(routes);
   auto without_body = [gate](const httplib::Request& request, httplib::Response& response) {
     if (!RefuseCrossSite(request, response)) gate(request, response);

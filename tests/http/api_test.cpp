@@ -301,6 +301,8 @@ TEST_F(Api, ListsPagesOfRecords) {
       {"?page=2", 2, 17, 2},
       {"?page=3&limit=25", 3, 7, 3},
       {"?page=-1&limit=5x", 1, 40, 2},
+      {"?limit=9223372036854775807", 1, 57, 1},
+      {"?page=2&limit=9223372036854775807", 2, 0, 1},
   };
   for (const Case& c : cases) {
     Answer answer = Call("GET", std::string("/api/goods") + c.query);

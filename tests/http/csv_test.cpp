@@ -209,6 +209,22 @@ TEST_F(CSVTest, ExportWritesHeaderValuesAndTablePartsAsJSON) {
                            "2;З-2;;[]\n");
 }
 
+// Texts that a spreadsheet program would run as formulas are written after an apostrophe;
+// numbers, negative ones included, stay numbers.
+TEST_F(CSVTest, ExportNeutralisesFormulas) {
+  InsertGoods({{{"Наименование", "=HYPERLINK(\"http://evil\")"}, {"Цена", -5.0}, {"Склад", "+1+cmd|' /C calc'!A0"}},
+               {{"Наименование", "@SUM(A1)"}, {"Склад", "-2+3"}},
+               {{"Наименование", "\tTab"}, {"Склад", "-12.5"}},
+               {{"Наименование", "\rCR"}, {"Склад", "обычный"}}});
+  Answer goods = Page("/export/Товары");
+  EXPECT_EQ(goods.body, std::string(kBOM) +
+                            "id;Наименование;Цена;Склад\n"
+                            "1;\"'=HYPERLINK(\"\"http://evil\"\")\";-5;'+1+cmd|' /C calc'!A0\n"
+                            "2;'@SUM(A1);;'-2+3\n"
+                            "3;'\tTab;;-12.5\n"
+                            "4;\"'\rCR\";;обычный\n");
+}
+
 TEST_F(CSVTest, HierarchyIsExportedInTreeOrder) {
   InsertFolders();
   std::string file = Exported("Папки");

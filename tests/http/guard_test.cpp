@@ -54,9 +54,16 @@ TEST_F(Guard, StateChangesFromAnotherSiteAreRefused) {
       {"/form/Товары/5", {{"Sec-Fetch-Site", "same-origin"}}, false},
       {"/form/Товары/5", {}, false},
       {"/api/orders", {{"Origin", "https://evil.example"}, {"Sec-Fetch-Site", "cross-site"}}, false},
-      {"/login", {{"Sec-Fetch-Site", "cross-site"}}, false},
+      {"/login", {{"Sec-Fetch-Site", "cross-site"}}, true},
+      {"/login", {{"Origin", "https://evil.example"}}, true},
+      {"/login", {{"Sec-Fetch-Site", "same-origin"}}, false},
+      {"/form/Товары/5", {{"Referer", "https://evil.example/page"}}, true},
+      {"/form/Товары/5", {{"Referer", "http://localhost.evil.example/"}}, true},
+      {"/form/Товары/5", {{"Referer", "http://127.0.0.1:PORT/form/Товары/5"}}, false},
   };
   for (auto& c : cases) {
+    for (auto& [name, value] : c.headers)
+      if (auto at = value.find("PORT"); at != std::string::npos) value.replace(at, 4, std::to_string(port));
     int status = Post(c.path, c.headers);
     EXPECT_EQ(status == 403, c.refused) << c.path << " " << status;
   }
@@ -75,10 +82,19 @@ TEST_F(Guard, ARefusedBodyDoesNotSpoilTheConnection) {
   EXPECT_EQ(Exchange(kNextRequest), 200);
 }
 
-TEST_F(Guard, CrossSiteDeleteLinksAreRefused) {
+TEST_F(Guard, CrossSiteDeleteLinksAndLogoutAreRefused) {
   auto answer = Client().Get("/delete/Товары/5", {{"Cookie", "vorn_session=" + id}, {"Sec-Fetch-Site", "cross-site"}});
   ASSERT_TRUE(answer);
   EXPECT_EQ(answer->status, 403);
+  auto by_referer = Client().Get("/delete/Товары/5", {{"Cookie", "vorn_session=" + id}, {"Referer", "https://evil.example/"}});
+  ASSERT_TRUE(by_referer);
+  EXPECT_EQ(by_referer->status, 403);
+  auto logout = Client().Get("/exit", {{"Cookie", "vorn_session=" + id}, {"Sec-Fetch-Site", "cross-site"}});
+  ASSERT_TRUE(logout);
+  EXPECT_EQ(logout->status, 403);
+  auto still = Client().Get("/settings", {{"Cookie", "vorn_session=" + id}});
+  ASSERT_TRUE(still);
+  EXPECT_NE(still->status, 303);  // the session survived
   auto own = Client().Get("/delete/Товары/5", {{"Cookie", "vorn_session=" + id}, {"Sec-Fetch-Site", "same-origin"}});
   ASSERT_TRUE(own);
   EXPECT_NE(own->status, 403);

@@ -6,6 +6,8 @@
 #include <unistd.h>
 
 #include "metadata/registry.h"
+#include "web/access.h"
+#include "web/login_throttle.h"
 #include "web/sessions.h"
 
 namespace vorn::test {
@@ -25,6 +27,9 @@ void WebTest::SetUp() {
   registry.AddUser(UserMetadata{"nopass", "", "", "", "", "Кладовщик"});
   web::Sessions().Clear();
   web::Sessions().SetClock(nullptr);
+  web::LoginAttempts().Clear();
+  web::LoginAttempts().SetClock(nullptr);
+  web::ForgetRowConditionSource();
 
   web::RegisterRoutes(routes_);
   server_ = std::make_unique<web::WebServer>(routes_);

@@ -5,7 +5,7 @@
 
 #include "core/json.h"
 #include "storage/storage.h"
-#include "web/access.h"
+#include "web/record_access.h"
 #include "ui/record_flag.h"
 
 namespace vorn::web {
@@ -14,8 +14,6 @@ namespace {
 constexpr int64_t kHitLimit = 50;
 // Rows read per step when a row-level condition thins the hits out.
 constexpr int64_t kRestrictedBatch = 500;
-// Ids checked against the row-level condition per query.
-constexpr size_t kIdsPerQuery = 500;
 
 // The text form, or the empty text for null and "<nil>".
 std::string shown(const Value& value) {
@@ -47,40 +45,23 @@ void flatten(const Record& record, std::vector<Record>& out) {
     if (child.IsRecord()) flatten(child.AsRecord(), out);
 }
 
-// The ids (text form) among `records` that satisfy the row-level condition.
-Result<std::set<std::string>> visibleIds(const std::string& object, const std::string& condition,
-                                         const std::vector<Record>& records) {
-  std::set<std::string> visible;
-  const std::string head = "SELECT id FROM " + storage::QuoteIdentifier(storage::ResolveTableName(object)) +
-                           " WHERE (" + condition + ") AND id IN (";
-  for (size_t from = 0; from < records.size(); from += kIdsPerQuery) {
-    std::string sql = head;
-    std::vector<Value> ids;
-    for (size_t i = from; i < records.size() && i < from + kIdsPerQuery; ++i) {
-      sql += ids.empty() ? "?" : ",?";
-      ids.push_back(Get(records[i], "id"));
-    }
-    auto rows = storage::Query(sql + ")", ids);
-    if (!rows) return std::unexpected(rows.error());
-    for (const Record& row : *rows) visible.insert(ToText(Get(row, "id")));
-  }
-  return visible;
-}
-
 // The hits of a user whose rows are restricted: the listed records (trees flattened) that
 // the condition lets through, in list order, reading further pages until 50 are found.
-Result<std::vector<Record>> restrictedRecords(const std::string& object, const std::string& search,
-                                              const std::string& category, const std::string& condition) {
+Result<std::vector<Record>> restrictedRecords(const RecordAccess& access, const std::string& search,
+                                              const std::string& category) {
+  const std::string& object = access.Object();
   std::vector<Record> found;
   for (int64_t page = 1;; ++page) {
     auto listed = storage::ListAdvanced(object, search, page, kRestrictedBatch, category);
     if (!listed) return std::unexpected(listed.error());
     std::vector<Record> flat;
     for (const Record& record : listed->records) flatten(record, flat);
-    auto visible = visibleIds(object, condition, flat);
+    std::vector<int64_t> ids;
+    for (const Record& record : flat) ids.push_back(storage::ConvertID(Get(record, "id")));
+    auto visible = access.VisibleAmong(ids);
     if (!visible) return std::unexpected(visible.error());
     for (Record& record : flat) {
-      if (!visible->contains(ToText(Get(record, "id")))) continue;
+      if (!visible->contains(storage::ConvertID(Get(record, "id")))) continue;
       found.push_back(std::move(record));
       if (static_cast<int64_t>(found.size()) == kHitLimit) return found;
     }
@@ -107,18 +88,22 @@ void handleAutocomplete(const WebRequest& request, httplib::Response& response) 
   const std::string search = request.http.get_param_value("q");
   const std::string category = request.http.get_param_value("category");
 
-  if (!HasAccess(request.user_login, object, "ЧТЕНИЕ")) {
-    writeJson(response, 403, ToJson(Record{{"error", "Доступ запрещен: нет прав на чтение"}}));
+  RecordAccess access(request.user_login, object);
+  if (!access.Holds("ЧТЕНИЕ")) {
+    writeJson(response, 403, ToJson(Record{{"error", kNoReadRight}}));
     return;
   }
-  std::string condition = getRLSFilter(request.user_login, object);
+  if (!access.Condition()) {
+    writeJson(response, 403, ToJson(Record{{"error", access.Condition().error().message}}));
+    return;
+  }
   Result<std::vector<Record>> records;
-  if (condition.empty()) {
+  if (!access.Restricted()) {
     auto listed = storage::ListAdvanced(object, search, 1, kHitLimit, category);
     if (listed) records = std::move(listed->records);
     else records = std::unexpected(listed.error());
   } else {
-    records = restrictedRecords(object, search, category, condition);
+    records = restrictedRecords(access, search, category);
   }
   if (!records) {
     WriteText(response, 500, records.error().message);

@@ -5,9 +5,10 @@
 
 #include "core/json.h"
 #include "core/log.h"
+#include "core/numbers.h"
 #include "metadata/registry.h"
 #include "storage/storage.h"
-#include "web/access.h"
+#include "web/record_access.h"
 #include "web/csv.h"
 #include "web/pages/csv_pages.h"
 #include "web/shell.h"
@@ -47,7 +48,17 @@ Result<std::vector<Record>> readRecords(const std::string& object, const std::st
                         {Value(kMaxExportRecords)});
 }
 
-std::string cellText(const Value& value) { return value.IsNull() ? "" : ToText(value); }
+// A text that a spreadsheet program would run as a formula (beginning with "=", "+", "-",
+// "@", a tab or a carriage return) is written after an apostrophe, which the program shows
+// as text; numbers, negative ones included, are written as they are.
+std::string cellText(const Value& value) {
+  if (value.IsNull()) return "";
+  std::string text = ToText(value);
+  if (!value.IsText() || text.empty() || std::string_view("=+-@\t\r").find(text.front()) == std::string_view::npos ||
+      ParseReal(text))
+    return text;
+  return "'" + text;
+}
 
 }  // namespace
 
@@ -73,9 +84,10 @@ void handleExport(const WebRequest& request, httplib::Response& response) {
   auto object = GlobalRegistry().Find(name);
   if (!object) return NotFound(response);
   const std::string& login = request.user_login;
-  if (!HasAccess(login, name, "ЧТЕНИЕ")) return renderForbidden(request, response, name);
+  RecordAccess access(login, name);
+  if (!access.Holds("ЧТЕНИЕ") || !access.Condition()) return renderForbidden(request, response, name);
 
-  auto records = readRecords(name, getRLSFilter(login, name));
+  auto records = readRecords(name, *access.Condition());
   if (!records) {
     LogPlain("CSV", fmt::format("Ошибка чтения данных для экспорта {}: {}", name, records.error().message));
     WriteText(response, 500, records.error().message);

@@ -6,11 +6,14 @@
 
 #include "core/json.h"
 #include "core/log.h"
+#include "core/log_value.h"
 #include "core/numbers.h"
 #include "core/unicode.h"
 #include "metadata/registry.h"
 #include "storage/storage.h"
+#include "core/record_id.h"
 #include "web/access.h"
+#include "web/record_access.h"
 #include "web/csv.h"
 #include "web/pages/csv_pages.h"
 #include "web/pages/page_handlers.h"
@@ -34,11 +37,12 @@ void refuse(httplib::Response& response, const std::string& error) {
 
 void logCSV(const std::string& message) { LogPlain("CSV", message); }
 
-// What the importing user may do to records that exist already: a row that carries the id
-// of one changes it, which needs the right to change and a row the user's condition shows.
+// What the importing user may do to records: a row that carries the id of an existing
+// record changes it, which needs the right to change and a row the user's condition shows;
+// every saved row must stay within that condition.
 struct ImportRights {
   bool may_change = true;
-  std::string row_filter;
+  RecordAccess access;
 };
 
 bool isInteger(std::string_view text) {
@@ -46,32 +50,30 @@ bool isInteger(std::string_view text) {
   return ParseInteger(text).has_value();
 }
 
-// Why the row may not be saved by this user, if it may not.
-std::optional<std::string> refusalForExisting(const std::string& object, const Record& data,
-                                              const ImportRights& rights) {
-  if (rights.may_change && rights.row_filter.empty()) return std::nullopt;
-  const Value& id = Get(data, "id");
-  if (id.IsNull() || (id.IsText() && (id.AsText().empty() || id.AsText() == "0"))) return std::nullopt;
-  std::string key = std::to_string(storage::ConvertID(id));
-  auto found = storage::Query(
-      "SELECT id FROM " + storage::QuoteIdentifier(storage::ResolveTableName(object)) + " WHERE id = ?",
-      {Value(storage::ConvertID(id))});
-  if (found && found->empty()) return std::nullopt;
-  if (!rights.may_change) return "Доступ запрещен: нет прав на изменение";
-  if (!RowPassesFilter(object, key, rights.row_filter)) return "Доступ запрещен: запись недоступна (RLS Запрет)";
-  return std::nullopt;
+// Saves the row, or tells why it may not be saved by this user.
+Status saveChecked(const std::string& object, Record data, const ImportRights& rights) {
+  auto id = ReadRecordID(Get(data, "id"));
+  if (!id) return std::unexpected(id.error());
+  if (*id > 0) data["id"] = Value(*id);
+  else data.erase("id");
+  if (*id > 0 && !rights.may_change) {
+    auto found = storage::Query(
+        "SELECT id FROM " + storage::QuoteIdentifier(storage::ResolveTableName(object)) + " WHERE id = ?", {Value(*id)});
+    if (!found || !found->empty()) return Fail("Доступ запрещен: нет прав на изменение");
+  }
+  if (*id > 0)
+    if (auto visible = rights.access.Visible(*id); !visible) return visible;
+  return storage::WithTransaction([&]() -> Status {
+    auto saved = storage::Save(object, data);
+    if (!saved) return std::unexpected(saved.error());
+    return rights.access.Visible(*saved);
+  });
 }
 
 bool saveRow(const std::string& object, const csvImportRow& row, const ImportRights& rights) {
-  std::string error;
-  if (auto refusal = refusalForExisting(object, row.Data, rights)) {
-    error = *refusal;
-  } else if (auto saved = storage::Save(object, row.Data); !saved) {
-    error = saved.error().message;
-  } else {
-    return true;
-  }
-  logCSV(fmt::format("Ошибка импорта строки {} в {}: {}", row.LineNumber, object, error));
+  auto saved = saveChecked(object, row.Data, rights);
+  if (saved) return true;
+  logCSV(fmt::format("Ошибка импорта строки {} в {}: {}", row.LineNumber, object, LogValue(saved.error().message)));
   return false;
 }
 
@@ -131,7 +133,7 @@ int64_t importCSVRows(const ObjectMetadata& object, const std::vector<csvImportR
     if (saved_now > 0) continue;
     for (const csvImportRow* row : pending)
       logCSV(fmt::format("Пропущена строка {} в {}: не найден родитель '{}'", row->LineNumber, object.Name,
-                         ToText(Get(row->Data, parent->Name))));
+                         LogValue(ToText(Get(row->Data, parent->Name)))));
     break;
   }
   return saved;
@@ -191,7 +193,7 @@ void replaceAll(httplib::Response& response, const ObjectMetadata& object, const
     return refuse(response, kNothingImported);
   }
   if (!done) {
-    logCSV(fmt::format("Ошибка записи импорта в {}: {}", object.Name, done.error().message));
+    logCSV(fmt::format("Ошибка записи импорта в {}: {}", object.Name, LogValue(done.error().message)));
     return refuse(response, "Ошибка записи данных: " + done.error().message);
   }
   answer(response, Record{{"success", Value(true)}, {"count", Value(saved)}});
@@ -227,16 +229,16 @@ void handleImport(const WebRequest& request, httplib::Response& response) {
   if (!HasAccess(login, name, "ДОБАВЛЕНИЕ")) return refuse(response, "Доступ запрещен: нет прав на создание");
   if (replace && !HasAccess(login, name, "УДАЛЕНИЕ"))
     return refuse(response, "Доступ запрещен: нет прав на удаление!");
-  ImportRights rights{HasAccess(login, name, "ИЗМЕНЕНИЕ"), getRLSFilter(login, name)};
+  ImportRights rights{HasAccess(login, name, "ИЗМЕНЕНИЕ"), RecordAccess(login, name)};
   // Emptying the object would remove records that the user's condition hides from them.
-  if (replace && !rights.row_filter.empty())
+  if (replace && rights.access.Restricted())
     return refuse(response, "Доступ запрещен: замена списка недоступна при ограничении доступа к записям");
 
   const httplib::MultipartFormData* file = UploadedFile(request.http, "file");
   if (!file) return WriteText(response, 400, "Invalid file");
   auto records = ReadCSV(file->content);
   if (!records) {
-    logCSV(fmt::format("Ошибка чтения CSV {}: {}", name, records.error().message));
+    logCSV(fmt::format("Ошибка чтения CSV {}: {}", name, LogValue(records.error().message)));
     return refuse(response, "Ошибка CSV: " + records.error().message);
   }
   if (records->size() < 2) return refuse(response, "Файл пуст или нет заголовков");

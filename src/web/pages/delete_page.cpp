@@ -4,8 +4,10 @@
 #include <vector>
 
 #include "core/log.h"
+#include "core/log_value.h"
 #include "storage/storage.h"
-#include "web/access.h"
+#include "core/record_id.h"
+#include "web/record_access.h"
 #include "ui/record_flag.h"
 
 namespace vorn::web {
@@ -34,16 +36,6 @@ void alertPage(httplib::Response& response, const std::string& message) {
                        "text/html; charset=utf-8");
 }
 
-// Whether the user's row-level condition hides the record (a failing check hides it too).
-bool hiddenByRowCondition(const std::string& login, const std::string& object, const std::string& id) {
-  std::string condition = getRLSFilter(login, object);
-  if (condition.empty()) return false;
-  auto rows = storage::Query("SELECT id FROM " + storage::QuoteIdentifier(storage::ResolveTableName(object)) +
-                                 " WHERE id = ? AND (" + condition + ")",
-                             {Value(id)});
-  return !rows || rows->empty();
-}
-
 }  // namespace
 
 void handleSafeDelete(const WebRequest& request, httplib::Response& response) {
@@ -55,10 +47,11 @@ void handleSafeDelete(const WebRequest& request, httplib::Response& response) {
     return;
   }
   const std::string& object = pieces[0];
-  const std::string& id = pieces[1];
-  const std::string& login = request.user_login;
-
-  if (!HasAccess(login, object, "УДАЛЕНИЕ") || hiddenByRowCondition(login, object, id)) {
+  auto read_id = ReadRecordID(pieces[1]);
+  if (!read_id || *read_id == 0) return alertPage(response, "Ошибка: некорректный идентификатор записи");
+  const int64_t id = *read_id;
+  RecordAccess access(request.user_login, object);
+  if (!access.Holds("УДАЛЕНИЕ") || !access.Visible(id)) {
     alertPage(response, "Доступ запрещен: нет прав на удаление!");
     return;
   }
@@ -68,7 +61,7 @@ void handleSafeDelete(const WebRequest& request, httplib::Response& response) {
     return;
   }
   if (auto deleted = storage::DeleteByID(object, Value(id)); !deleted)
-    LogPlain("Сервер", "Ошибка удаления " + object + "/" + id + ": " + deleted.error().message);
+    LogPlain("Сервер", "Ошибка удаления " + LogValue(object) + "/" + std::to_string(id) + ": " + deleted.error().message);
   response.set_redirect("/list/" + httplib::detail::encode_query_param(object), 302);
 }
 

@@ -10,7 +10,9 @@
 #include "metadata/registry.h"
 #include "storage/storage.h"
 #include "ui/descriptor_value.h"
+#include "core/record_id.h"
 #include "web/access.h"
+#include "web/record_access.h"
 #include "web/pages/page_handlers.h"
 #include "web/representation.h"
 #include "web/shell.h"
@@ -20,10 +22,9 @@ namespace {
 
 // The source record of "create based on", when the user may read it.
 std::optional<Record> BaseRecord(const std::string& login, const std::string& base, const std::string& base_id) {
-  if (!GlobalRegistry().Find(base) || !HasAccess(login, base, "ЧТЕНИЕ")) return std::nullopt;
-  if (std::string filter = getRLSFilter(login, base); !filter.empty() && !RowPassesFilter(base, base_id, filter))
-    return std::nullopt;
-  auto source = storage::GetByID(base, Value(base_id));
+  auto id = ReadRecordID(base_id);
+  if (!id || !GlobalRegistry().Find(base) || !RecordAccess(login, base).Readable(*id)) return std::nullopt;
+  auto source = storage::GetByID(base, Value(*id));
   if (!source) return std::nullopt;
   return std::move(*source);
 }
@@ -115,22 +116,24 @@ void FilterButtons(std::vector<UIElement>& elements, bool may_save, bool may_pos
 }
 
 void showForm(const WebRequest& request, httplib::Response& response, const ObjectMetadata& registered,
-              const std::string& id) {
+              const std::string& address_id) {
   const std::string& login = request.user_login;
   const std::string& name = registered.Name;
-  if (!HasAccess(login, name, "ЧТЕНИЕ")) {
+  RecordAccess access(login, name);
+  if (!access.Holds("ЧТЕНИЕ")) {
     renderForbidden(request, response, name);
     return;
   }
+  auto read_id = ReadRecordID(address_id);
+  if (!read_id) return WriteText(response, 400, read_id.error().message);
+  int64_t id = *read_id;
   ObjectMetadata object = WithRegisterColumns(registered);
   UIBuilder builder = NewFormBuilder(object, StorageServices());
 
   std::optional<Record> record;
-  if (!id.empty()) {
-    if (std::string filter = getRLSFilter(login, name); !filter.empty()) {
-      PrintLine("[RLS DEBUG] Проверка доступа к карточке: SELECT id FROM " +
-            storage::QuoteIdentifier(storage::ResolveTableName(name)) + " WHERE id = ? AND (" + filter + ")");
-      if (!RowPassesFilter(name, id, filter)) {
+  if (id > 0) {
+    if (access.Restricted()) {
+      if (!access.Visible(id)) {
         PrintLine(fmt::format("[RLS DEBUG] Доступ к карточке {}/{} ЗАПРЕЩЕН!", name, id));
         renderForbidden(request, response, name + " (RLS Запрет)");
         return;

@@ -5,7 +5,9 @@
 
 #include "core/json.h"
 #include "core/log.h"
+#include "core/log_value.h"
 #include "core/numbers.h"
+#include "core/record_id.h"
 #include "core/unicode.h"
 #include "engine/logic.h"
 #include "engine/posting.h"
@@ -13,6 +15,7 @@
 #include "storage/storage.h"
 #include "web/access.h"
 #include "web/pages/page_handlers.h"
+#include "web/record_access.h"
 
 namespace vorn::web {
 namespace {
@@ -26,33 +29,38 @@ void Refuse(httplib::Response& response, const std::string& error) {
   Answer(response, Record{{"success", Value(false)}, {"error", Value(error)}});
 }
 
-bool IsEmptyID(const std::string& id) { return id.empty() || id == "0" || id == "<nil>"; }
-
-// A typed reference to `target` as a record id: an existing id, the id of the record named
-// so, or a record created with that name when the user may add to `target`; else the value
-// as typed.
-Value ResolveReference(const std::string& target, const Value& value, const std::string& login) {
+// A typed reference to `target` as a record id: the id or the name of a record the user may
+// read, or a record created with that name when the user may add to `target`; else the
+// value as typed. A reference to a record the user may not read is refused.
+Result<Value> ResolveReference(const std::string& target, const Value& value, const std::string& login) {
   std::string text = TrimSpace(ToText(value));
   if (text.empty() || text == "0" || text == "<nil>") return Value("");
-  if (ParseInteger(text) && storage::GetByID(target, Value(text))) return Value(text);
-  if (auto listed = storage::ListAdvanced(target, text, 1, 10, "")) {
-    for (const auto& record : listed->records)
-      if (ToText(Get(record, "Наименование")) == text) return Get(record, "id");
-  }
+  auto found = ResolveReadableReference(login, target, text);
+  if (!found) return std::unexpected(found.error());
+  if (*found) return Value(**found);
   if (HasAccess(login, target, "ДОБАВЛЕНИЕ")) {
     if (auto id = storage::Save(target, Record{{"Наименование", Value(text)}})) {
-      PrintLine(fmt::format("[AutoCreate] Создана новая запись в '{}': {} (ID: {})", target, text, *id));
+      PrintLine(fmt::format("[AutoCreate] Создана новая запись в '{}': {} (ID: {})", target, LogValue(text), *id));
       return Value(*id);
     }
   }
+  // A bare number left as typed would be turned into that record's name when saved.
+  if (ParseInteger(text)) return Fail("Ссылка на запись " + target + " (id " + text + "): запись не найдена");
   return value;
 }
 
-void ResolveReferences(Record& record, const ObjectMetadata& object, const std::string& login) {
+Status ResolveCell(Value& cell, const std::string& target, const std::string& login) {
+  auto resolved = ResolveReference(target, cell, login);
+  if (!resolved) return std::unexpected(resolved.error());
+  cell = std::move(*resolved);
+  return Ok();
+}
+
+Status ResolveReferences(Record& record, const ObjectMetadata& object, const std::string& login) {
   for (const auto& field : object.Fields) {
     auto found = record.find(field.Name);
     if (field.Type == data_type::kRef && found != record.end())
-      found->second = ResolveReference(field.RefTo, found->second, login);
+      if (auto done = ResolveCell(found->second, field.RefTo, login); !done) return done;
   }
   for (const auto& part : object.TableParts) {
     auto found = record.find(part.Name);
@@ -62,10 +70,11 @@ void ResolveReferences(Record& record, const ObjectMetadata& object, const std::
       for (const auto& column : part.Columns) {
         auto cell = row.AsRecord().find(column.Name);
         if (column.Type == data_type::kRef && cell != row.AsRecord().end())
-          cell->second = ResolveReference(column.RefTo, cell->second, login);
+          if (auto done = ResolveCell(cell->second, column.RefTo, login); !done) return done;
       }
     }
   }
+  return Ok();
 }
 
 // Amounts, prices, totals, quantities, hours and discounts typed with a decimal comma.
@@ -91,8 +100,7 @@ Status SavePostedFlag(const std::string& object, const Value& id, int posted) {
 }
 
 // Cancels the posting of the stored record and runs the object's cancel rules.
-void unpost(httplib::Response& response, const ObjectMetadata& object, const std::string& id,
-            const std::string& login) {
+void unpost(httplib::Response& response, const ObjectMetadata& object, int64_t id, const std::string& login) {
   if (!HasAccess(login, object.Name, "ОТМЕНА") && !HasAccess(login, object.Name, "ИЗМЕНЕНИЕ"))
     return Refuse(response, "Доступ запрещен: нет прав на отмену проведения");
   auto stored = storage::GetByID(object.Name, Value(id));
@@ -136,16 +144,15 @@ std::optional<std::string> post(const ObjectMetadata& object, Record& record, co
   return failure;
 }
 
-void save(httplib::Response& response, const ObjectMetadata& object, Record& record, bool posting,
-          const std::string& login) {
+void save(httplib::Response& response, const ObjectMetadata& object, Record& record, int64_t id, bool posting,
+          const RecordAccess& access) {
   const std::string& name = object.Name;
-  std::string id = ToText(Get(record, "id"));
-  bool existing = !IsEmptyID(id);
-  if (!existing && !HasAccess(login, name, "ДОБАВЛЕНИЕ"))
-    return Refuse(response, "Доступ запрещен: нет прав на создание");
-  if (existing && !HasAccess(login, name, "ИЗМЕНЕНИЕ"))
-    return Refuse(response, "Доступ запрещен: нет прав на изменение");
-  ResolveReferences(record, object, login);
+  const std::string& login = access.Login();
+  bool existing = id > 0;
+  if (!existing && !access.Holds("ДОБАВЛЕНИЕ")) return Refuse(response, "Доступ запрещен: нет прав на создание");
+  if (existing && !access.Holds("ИЗМЕНЕНИЕ")) return Refuse(response, "Доступ запрещен: нет прав на изменение");
+  if (auto resolved = ResolveReferences(record, object, login); !resolved)
+    return Refuse(response, resolved.error().message);
 
   if (existing && !posting) {
     if (auto stored = storage::GetByID(name, Value(id)); stored && StoredAsPosted(Get(*stored, "_posted"))) {
@@ -161,9 +168,16 @@ void save(httplib::Response& response, const ObjectMetadata& object, Record& rec
     return Refuse(response, "Ошибка перед сохранением: " + done.error().message);
   if (auto done = ExecuteLogic("ПРИ_СОХРАНЕНИИ", data, object, {login}); !done)
     return Refuse(response, "Ошибка сохранения: " + done.error().message);
-  auto saved = storage::Save(name, changed);
+  // The saved row must stay within the user's row condition, or nothing is saved.
+  Result<int64_t> saved = 0;
+  auto written = storage::WithTransaction([&]() -> Status {
+    saved = storage::Save(name, changed);
+    if (!saved) return std::unexpected(saved.error());
+    return access.Visible(*saved);
+  });
+  if (saved && !written) return Refuse(response, written.error().message);
   if (!saved) {
-    PrintLine(fmt::format("[UI] Ошибка сохранения {}: {}", name, saved.error().message));
+    PrintLine(fmt::format("[UI] Ошибка сохранения {}: {}", name, LogValue(saved.error().message)));
     return Refuse(response, saved.error().message);
   }
   changed["id"] = Value(*saved);
@@ -184,11 +198,11 @@ void handleFormPost(const WebRequest& request, httplib::Response& response, cons
   const std::string& login = request.user_login;
   auto decoded = ParseJsonObject(request.http.body);
   if (!decoded) {
-    PrintLine("[UI] Ошибка декодирования JSON: " + decoded.error().message);
+    PrintLine("[UI] Ошибка декодирования JSON: " + LogValue(decoded.error().message));
     return Refuse(response, "Ошибка формата данных");
   }
   Record& record = *decoded;
-  PrintLine(fmt::format("[UI] Получены данные для {}: {}", object.Name, ToText(Value(record))));
+  PrintLine(fmt::format("[UI] Получены данные для {}: {}", object.Name, LogValue(ToText(Value(record)))));
 
   if (!address_id.empty()) {
     const Value& id = Get(record, "id");
@@ -209,16 +223,19 @@ void handleFormPost(const WebRequest& request, httplib::Response& response, cons
     if (text == "CANCEL" || text == "UNPOST" || text == "CLOSE") unposting = true;
   }
 
-  // A record that the user's row-level condition hides is not writable either.
-  std::string id = ToText(Get(record, "id"));
-  if (!IsEmptyID(id)) {
-    std::string filter = getRLSFilter(login, object.Name);
-    if (!filter.empty() && storage::GetByID(object.Name, Value(id)) && !RowPassesFilter(object.Name, id, filter))
-      return Refuse(response, "Доступ запрещен: запись недоступна (RLS Запрет)");
-  }
+  // The id is read once, as a whole number, and that number is checked and written.
+  auto id = ReadRecordID(Get(record, "id"));
+  if (!id) return Refuse(response, id.error().message);
+  if (*id > 0) record["id"] = Value(*id);
+  else record.erase("id");
 
-  if (unposting) return unpost(response, object, id, login);
-  save(response, object, record, posting, login);
+  // A record that the user's row-level condition hides is not writable either.
+  RecordAccess access(login, object.Name);
+  if (*id > 0)
+    if (auto visible = access.Visible(*id); !visible) return Refuse(response, visible.error().message);
+
+  if (unposting) return unpost(response, object, *id, login);
+  save(response, object, record, *id, posting, access);
 }
 
 }  // namespace vorn::web

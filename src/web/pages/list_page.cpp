@@ -9,7 +9,7 @@
 #include "metadata/registry.h"
 #include "storage/storage.h"
 #include "ui/descriptor_value.h"
-#include "web/access.h"
+#include "web/record_access.h"
 #include "web/pages/page_handlers.h"
 #include "web/pages/report_page.h"
 #include "web/pages/row_decoration.h"
@@ -76,7 +76,8 @@ void handleList(const WebRequest& request, httplib::Response& response) {
     return;
   }
   const std::string& login = request.user_login;
-  if (!HasAccess(login, name, "ЧТЕНИЕ")) {
+  RecordAccess access(login, name);
+  if (!access.Holds("ЧТЕНИЕ") || !access.Condition()) {
     renderForbidden(request, response, name);
     return;
   }
@@ -88,8 +89,8 @@ void handleList(const WebRequest& request, httplib::Response& response) {
   std::string search = request.http.get_param_value("q");
   int64_t page = PageNumber(request.http.get_param_value("p"));
   ListPage list;
-  if (std::string filter = getRLSFilter(login, name); !filter.empty()) {
-    list = RestrictedList(*object, filter, search, page);
+  if (access.Restricted()) {
+    list = RestrictedList(*object, *access.Condition(), search, page);
   } else if (auto listed = storage::ListAdvanced(name, search, page, kPageSize, "")) {
     list.rows = std::move(listed->records);
     list.total = listed->total;
@@ -109,8 +110,8 @@ void handleList(const WebRequest& request, httplib::Response& response) {
   data["SearchQuery"] = Value(search);
   data["CurrentPage"] = Value(page);
   data["TotalPages"] = Value(std::max<int64_t>(1, (list.total + kPageSize - 1) / kPageSize));
-  data["CanCreate"] = Value(HasAccess(login, name, "ДОБАВЛЕНИЕ"));
-  data["CanDelete"] = Value(HasAccess(login, name, "УДАЛЕНИЕ"));
+  data["CanCreate"] = Value(access.Holds("ДОБАВЛЕНИЕ"));
+  data["CanDelete"] = Value(access.Holds("УДАЛЕНИЕ"));
   data["HasPrintTemplate"] = Value(HasPrintTemplate(*object));
   data["AllDocuments"] = TextList(CreatableTargets(login, *object));
   renderWithLayout(request, response, name, "list.html", Value(std::move(data)));

@@ -59,13 +59,6 @@ void ShowTableReferences(Record& record, const ObjectMetadata& object) {
   }
 }
 
-bool RowPassesFilter(const std::string& object, const std::string& id, const std::string& filter) {
-  std::string sql = "SELECT id FROM " + storage::QuoteIdentifier(storage::ResolveTableName(object)) +
-                    " WHERE id = ? AND (" + filter + ")";
-  auto rows = storage::Query(sql, {Value(id)});
-  return rows && !rows->empty();
-}
-
 bool IsPosted(const Value& posted) {
   if (posted.IsBool()) return posted.AsBool();
   if (posted.IsInt()) return posted.AsInt() == 1;

@@ -34,10 +34,6 @@ bool HasPrintTemplate(const ObjectMetadata& object);
 // The documents named as creatable from `object`, in declared order, that `login` may create.
 std::vector<std::string> CreatableTargets(const std::string& login, const ObjectMetadata& object);
 
-// Whether the row `id` of the object's table satisfies the row-level condition `filter`
-// (false when the query fails).
-bool RowPassesFilter(const std::string& object, const std::string& id, const std::string& filter);
-
 // A table part held as JSON text (as some stored records carry it) read as its list.
 Value TableRows(const Value& value);
 

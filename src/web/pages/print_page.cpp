@@ -8,7 +8,9 @@
 #include "metadata/registry.h"
 #include "storage/storage.h"
 #include "templating/template.h"
+#include "core/record_id.h"
 #include "web/access.h"
+#include "web/record_access.h"
 #include "web/config_file.h"
 #include "web/pages/page_handlers.h"
 #include "web/print/print_functions.h"
@@ -78,18 +80,19 @@ Record PrintData(const ObjectMetadata& object, Record record) {
 }
 
 void printRecord(const WebRequest& request, httplib::Response& response, const std::string& name,
-                 const std::string& id) {
-  const std::string& login = request.user_login;
-  if (!HasAccess(login, name, "ЧТЕНИЕ")) return renderForbidden(request, response, name);
+                 const std::string& address_id) {
+  RecordAccess access(request.user_login, name);
+  if (!access.Holds("ЧТЕНИЕ")) return renderForbidden(request, response, name);
   std::optional<ObjectMetadata> object = GlobalRegistry().Find(name);
   if (!object) return WriteText(response, 404, "Объект не найден");
-  if (std::string filter = getRLSFilter(login, name); !filter.empty() && !RowPassesFilter(name, id, filter))
-    return renderForbidden(request, response, name + " (RLS Запрет)");
+  auto id = ReadRecordID(address_id);
+  if (!id) return WriteText(response, 400, id.error().message);
+  if (!access.Visible(*id)) return renderForbidden(request, response, name + " (RLS Запрет)");
 
   const Value& configured = Get(object->Properties, "print_template");
   std::string template_name = configured.IsText() ? configured.AsText() : "Печать" + name;
 
-  auto record = storage::GetByID(name, Value(id));
+  auto record = storage::GetByID(name, Value(*id));
   if (!record) return WriteText(response, 404, "Данные не найдены: " + record.error().message);
   Record data = PrintData(*object, std::move(*record));
 

@@ -10,7 +10,7 @@
 #include "metadata/registry.h"
 #include "storage/storage.h"
 #include "ui/report_builder.h"
-#include "web/access.h"
+#include "web/record_access.h"
 #include "web/config_file.h"
 #include "web/pages/page_handlers.h"
 #include "web/pages/report_params.h"
@@ -72,7 +72,7 @@ void handleReport(const WebRequest& request, httplib::Response& response) {
     return;
   }
   const std::string& login = request.user_login;
-  if (!HasAccess(login, name, "ЧТЕНИЕ")) {
+  if (!RecordAccess(login, name).Holds("ЧТЕНИЕ")) {
     Log("Ошибка: Нет прав на чтение у пользователя '" + login + "'");
     renderForbidden(request, response, name);
     return;

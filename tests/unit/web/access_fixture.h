@@ -19,6 +19,7 @@ class AccessTest : public testing::Test {
     previous_ = std::filesystem::current_path();
     std::filesystem::current_path(dir_.path());
     std::filesystem::create_directories("dsl_scripts");
+    ForgetRowConditionSource();
     Registry& r = GlobalRegistry();
     r.Clear();
     r.AddRole(RoleMetadata{"Кладовщик", {{"Товары", {"ЧТЕНИЕ"}}, {"Поступление", {"ЧТЕНИЕ", "ДОБАВЛЕНИЕ"}}}, {}});

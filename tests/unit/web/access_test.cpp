@@ -43,9 +43,22 @@ TEST_F(AccessTest, NoRestrictionLineMeansNoFilter) {
   EXPECT_NE(log_.find("Роль 'НетТакойРоли' не найдена в DSL или пуста."), std::string::npos);
 }
 
-TEST_F(AccessTest, MissingConfigurationFileMeansNoFilter) {
-  EXPECT_EQ(Filter("manager", "Товары"), "");
+// A restriction must not vanish while the file is missing or being rewritten: the last
+// text read stands in, and with none a restricted user sees nothing.
+TEST_F(AccessTest, MissingOrEmptyConfigurationFileFailsClosed) {
+  EXPECT_EQ(Filter("manager", "Товары"), kNoRows);
   EXPECT_NE(log_.find("[RLS DEBUG] Ошибка чтения DSL: "), std::string::npos);
+  EXPECT_NE(log_.find("[RLS] Файл конфигурации недоступен ("), std::string::npos);
+  EXPECT_FALSE(RowCondition("manager", "Товары"));
+  EXPECT_EQ(Filter("admin", "Товары"), "");
+
+  Configure("РОЛЬ Менеджер\nОГРАНИЧЕНИЕ_ДОСТУПА Товары ГДЕ Склад = 'Основной'\nКОНЕЦ_РОЛИ\n");
+  EXPECT_EQ(Filter("manager", "Товары"), "Склад = 'Основной'");
+  Configure("");
+  EXPECT_EQ(Filter("manager", "Товары"), "Склад = 'Основной'");
+  std::filesystem::remove("dsl_scripts/main.vorn");
+  EXPECT_EQ(Filter("manager", "Товары"), "Склад = 'Основной'");
+  EXPECT_NE(log_.find("условия доступа взяты из последней прочитанной версии"), std::string::npos);
 }
 
 TEST_F(AccessTest, OnlyTheRoleDeclarationItselfIsSearched) {
