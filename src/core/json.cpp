@@ -68,10 +68,11 @@ void AppendEscaped(std::string& out, std::string_view text) {
       ++i;
       continue;
     }
-    // Multi-byte sequence: copy when valid, else write U+FFFD for the byte.
+    // Multi-byte sequence: copy when valid (a character of its own, U+FFFD included), else
+    // write U+FFFD for the byte.
     size_t len = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC0 ? 2 : 1;
-    std::u32string cps = len > 1 && i + len <= text.size() ? DecodeUtf8(text.substr(i, len)) : U"\uFFFD";
-    if (cps.size() == 1 && cps[0] != 0xFFFD) {
+    std::u32string cps = len > 1 && i + len <= text.size() ? DecodeUtf8(text.substr(i, len)) : std::u32string();
+    if (cps.size() == 1) {
       if (cps[0] == 0x2028 || cps[0] == 0x2029) out += fmt::format("\\u{:04x}", static_cast<unsigned>(cps[0]));
       else out.append(text.substr(i, len));
       i += len;

@@ -21,10 +21,25 @@ TEST(JsonWrite, ValuesInCanonicalForm) {
       {Value("<a href=\"x\">&</a>"), "\"\\u003ca href=\\\"x\\\"\\u003e\\u0026\\u003c/a\\u003e\""},
       {Value("строка\n\t\x01"), "\"строка\\n\\t\\u0001\""},
       {Value(std::string("\xff")), "\"\\ufffd\""},
+      // The replacement character itself is a valid character and is kept as it is.
+      {Value("\xEF\xBF\xBD"), "\"\xEF\xBF\xBD\""},
+      {Value("a\xEF\xBF\xBD" "b\xE2\x82"), "\"a\xEF\xBF\xBD" "b\\ufffd\\ufffd\""},
       {Value(ValueList{Value(1.0), Value("a")}), "[1,\"a\"]"},
       {Value(Record{{"b", Value(true)}, {"a", Value()}}), "{\"a\":null,\"b\":true}"},
   };
   for (const auto& c : cases) EXPECT_EQ(ToJson(c.value), c.json) << c.json;
+}
+
+// Written JSON reads back into the same value, whatever the text holds.
+TEST(JsonWrite, WrittenTextReadsBackTheSame) {
+  for (std::string text : {"\"\\ufffd\"", "[\"\xEF\xBF\xBD\xEF\xBF\xBD\", \"\\u2028\"]", "{\"k\\ufffd\": \"\\u0000x\"}"}) {
+    auto value = ParseJson(text);
+    ASSERT_TRUE(value) << text;
+    std::string written = ToJson(*value);
+    auto again = ParseJson(written);
+    ASSERT_TRUE(again) << written;
+    EXPECT_EQ(ToJson(*again), written) << text;
+  }
 }
 
 TEST(JsonRead, NumbersAreRealsAndObjectsRecords) {
