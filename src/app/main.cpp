@@ -30,6 +30,9 @@ int main(int argc, char** argv) {
   GlobalRegistry().RegisterStorage(std::make_shared<storage::SqliteStorage>());
   app::LoadConfiguration(engine, ".");
   app::WarnAboutPasswords(GlobalRegistry());
+  static app::DailyBackups backups;
+  backups.Start();
+  SetShutdown([] { app::StopServing(engine, backups); }, app::kShutdownLimit);
 
   static web::Router routes;
   web::RegisterRoutes(routes);

@@ -1,5 +1,6 @@
 #include <csignal>
 #include <cstdlib>
+#include <thread>
 
 #include "core/log.h"
 #include "platform/status_window.h"
@@ -25,7 +26,13 @@ void RunStatusWindow(const std::string& url) {
   sigset_t set = TerminationSignals();
   int signal = 0;
   sigwait(&set, &signal);
-  std::_Exit(0);
+  // A second Ctrl+C or SIGTERM while the work runs ends the process at once.
+  std::thread([set] {
+    int again = 0;
+    sigwait(&set, &again);
+    std::_Exit(1);
+  }).detach();
+  ShutDown();
 }
 
 }  // namespace vorn

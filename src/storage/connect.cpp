@@ -6,6 +6,7 @@
 
 #include "core/log.h"
 #include "storage/database.h"
+#include "storage/maintenance.h"
 #include "storage/storage.h"
 
 namespace vorn::storage {
@@ -124,6 +125,24 @@ Status Connect(const std::string& path) {
 }
 
 void Disconnect() { SetCurrentDatabase(nullptr); }
+
+Status Close() {
+  if (!Connected()) return Ok();
+  Status checkpointed = Ok();
+  {
+    WriteScope scope;
+    if (auto begun = scope.Begin(false); !begun) {
+      checkpointed = begun;
+    } else if (auto rows = scope.conn().Select("PRAGMA wal_checkpoint(TRUNCATE)"); !rows) {
+      checkpointed = std::unexpected(rows.error());
+    } else if (!rows->empty() && ConvertID(Get(rows->front(), "busy")) != 0) {
+      checkpointed = Fail("журнал записи не перенесён в базу данных полностью: база данных занята");
+    }
+  }
+  Disconnect();
+  if (checkpointed) LogStamped("STORAGE", "База данных закрыта.");
+  return checkpointed;
+}
 
 bool Connected() { return CurrentDatabase() != nullptr; }
 

@@ -220,7 +220,23 @@ Connection::~Connection() {
   sqlite3_close_v2(db_);
 }
 
-Error Connection::LastError() const { return MakeError(sqlite3_errmsg(db_)); }
+Error Connection::LastError() const { return DescribeError(db_); }
+
+Error DescribeError(sqlite3* db) {
+  if (!db) return MakeError("недостаточно памяти");
+  // The failures a user can do something about are told in words; the others keep the
+  // library's text.
+  switch (sqlite3_errcode(db)) {
+    case SQLITE_FULL:
+      return MakeError("недостаточно места на диске: изменения не сохранены, освободите место и повторите");
+    case SQLITE_READONLY:
+      return MakeError("база данных открыта только для чтения: изменения не сохранены");
+    case SQLITE_IOERR:
+      return MakeError(fmt::format("ошибка чтения или записи файла базы данных ({})", sqlite3_errmsg(db)));
+    default:
+      return MakeError(sqlite3_errmsg(db));
+  }
+}
 
 void Connection::Trim() {
   for (auto it = cache_.begin(); it != cache_.end();) {

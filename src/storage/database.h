@@ -189,6 +189,10 @@ class WriteScope {
   bool done_ = true;
 };
 
+// The last error of a connection: a full disk and a read-only database in Russian words,
+// other failures in the library's text.
+Error DescribeError(sqlite3* db);
+
 // Registers utf_lower on a connection.
 int RegisterUtfLower(sqlite3* db);
 

@@ -8,10 +8,21 @@
 #include "core/unicode.h"
 #include "storage/database.h"
 #include "storage/sql_text.h"
+#include "storage/maintenance.h"
 #include "storage/storage.h"
 
 namespace vorn::storage {
 namespace {
+
+// The console lines of one object's synchronisation, printed once its transaction has
+// ended (a synchronisation that is rolled back and run again prints them once).
+struct SyncLog {
+  std::vector<std::pair<std::string, std::string>> lines;
+  void operator()(std::string tag, std::string message) { lines.emplace_back(std::move(tag), std::move(message)); }
+  void Print() const {
+    for (const auto& [tag, message] : lines) LogPlain(tag, message);
+  }
+};
 
 std::string ColumnDefinition(const FieldMetadata& field) {
   return QuoteIdentifier(field.Name) + " " + mapDSLTypeToSQL(field.Type);
@@ -44,7 +55,7 @@ std::string IndexName(const std::string& table, std::string_view purpose) { retu
 
 // Creates the index `name` on `columns` (matched to the table's own spelling), recreating
 // it when it exists with other columns. Failures are logged only.
-void EnsureIndex(Connection& conn, const std::string& table, std::string_view purpose,
+void EnsureIndex(Connection& conn, SyncLog& log, const std::string& table, std::string_view purpose,
                  const std::vector<std::string>& wanted) {
   std::vector<std::string> existing = TableColumns(conn, table);
   std::vector<std::string> columns;
@@ -67,7 +78,14 @@ void EnsureIndex(Connection& conn, const std::string& table, std::string_view pu
   for (const auto& column : columns) quoted.push_back(QuoteIdentifier(column));
   auto created = conn.Execute(
       fmt::format("CREATE INDEX IF NOT EXISTS {} ON {} ({})", QuoteIdentifier(name), QuoteIdentifier(table), Join(quoted, ", ")));
-  if (!created) LogPlain("Sync", fmt::format("Ошибка создания индекса {}: {}", name, created.error().message));
+  if (!created) log("Sync", fmt::format("Ошибка создания индекса {}: {}", name, created.error().message));
+}
+
+// The counter SQLite raises with every change of the schema.
+int64_t SchemaVersion(Connection& conn) {
+  auto rows = conn.Select("PRAGMA schema_version");
+  if (!rows || rows->empty()) return -1;
+  return ConvertID(Get(rows->front(), "schema_version"));
 }
 
 bool HasColumn(Connection& conn, const std::string& table, const std::string& column) {
@@ -76,7 +94,7 @@ bool HasColumn(Connection& conn, const std::string& table, const std::string& co
   return false;
 }
 
-Status createTableForObject(Connection& conn, const ObjectMetadata& object) {
+Status createTableForObject(Connection& conn, SyncLog& log, const ObjectMetadata& object) {
   std::vector<std::string> columns = {R"("id" INTEGER PRIMARY KEY AUTOINCREMENT)"};
   const bool document = object.Type == object_type::kDocument;
   if (document) columns.push_back(R"("_posted" INTEGER DEFAULT 0)");
@@ -86,22 +104,22 @@ Status createTableForObject(Connection& conn, const ObjectMetadata& object) {
 
   if (document && !HasColumn(conn, object.Name, "_posted")) {
     conn.Execute(fmt::format(R"(ALTER TABLE {} ADD COLUMN "_posted" INTEGER DEFAULT 0;)", QuoteIdentifier(object.Name)));
-    LogPlain("Storage", fmt::format("Миграция: Добавлена колонка _posted в {}", object.Name));
+    log("Storage", fmt::format("Миграция: Добавлена колонка _posted в {}", object.Name));
   }
   for (const auto& field : object.Fields) {
     if (HasColumn(conn, object.Name, field.Name)) continue;
     if (auto added = AddColumn(conn, object.Name, field); !added) {
-      LogPlain("Storage", fmt::format("Ошибка при добавлении колонки {} в {}: {}", field.Name, object.Name,
+      log("Storage", fmt::format("Ошибка при добавлении колонки {} в {}: {}", field.Name, object.Name,
                                       added.error().message));
     } else {
-      LogPlain("Storage", fmt::format("Миграция: Добавлена колонка {} в {}", field.Name, object.Name));
+      log("Storage", fmt::format("Миграция: Добавлена колонка {} в {}", field.Name, object.Name));
     }
   }
-  LogPlain("Storage", fmt::format("Таблица синхронизирована: {}", object.Name));
+  log("Storage", fmt::format("Таблица синхронизирована: {}", object.Name));
   return Ok();
 }
 
-Status createTableForTablePart(Connection& conn, const std::string& owner, const TablePartMetadata& part) {
+Status createTableForTablePart(Connection& conn, SyncLog& log, const std::string& owner, const TablePartMetadata& part) {
   const std::string table = TablePartTableName(owner, part.Name);
   std::vector<std::string> columns = {R"("id" INTEGER PRIMARY KEY AUTOINCREMENT)", R"("parent_id" INTEGER NOT NULL)"};
   for (const auto& column : part.Columns) columns.push_back(ColumnDefinition(column));
@@ -110,14 +128,14 @@ Status createTableForTablePart(Connection& conn, const std::string& owner, const
   for (const auto& column : part.Columns) {
     if (HasColumn(conn, table, column.Name)) continue;
     if (auto added = AddColumn(conn, table, column); !added) {
-      LogPlain("Storage", fmt::format("Ошибка при добавлении колонки {} в ТЧ {}: {}", column.Name, table,
+      log("Storage", fmt::format("Ошибка при добавлении колонки {} в ТЧ {}: {}", column.Name, table,
                                       added.error().message));
     } else {
-      LogPlain("Storage", fmt::format("Миграция: Добавлена колонка {} в ТЧ {}", column.Name, table));
+      log("Storage", fmt::format("Миграция: Добавлена колонка {} в ТЧ {}", column.Name, table));
     }
   }
   // Reading and rewriting a record's rows filter on the owner's id.
-  EnsureIndex(conn, table, "parent_id", {"parent_id"});
+  EnsureIndex(conn, log, table, "parent_id", {"parent_id"});
   return Ok();
 }
 
@@ -140,7 +158,7 @@ std::vector<SystemColumn> RegisterSystemColumns(const ObjectMetadata& object) {
   return columns;
 }
 
-Status syncRegisterTable(Connection& conn, const ObjectMetadata& object) {
+Status syncRegisterTable(Connection& conn, SyncLog& log, const ObjectMetadata& object) {
   const std::string table = "Журнал_" + object.Name;
   const std::vector<SystemColumn> system = RegisterSystemColumns(object);
   std::vector<std::string> columns;
@@ -153,23 +171,23 @@ Status syncRegisterTable(Connection& conn, const ObjectMetadata& object) {
     if (!repeats) columns.push_back(ColumnDefinition(field));
   }
   if (auto created = CreateTable(conn, table, columns); !created) {
-    LogPlain("Sync", fmt::format("Ошибка создания регистра {}: {}", table, created.error().message));
+    log("Sync", fmt::format("Ошибка создания регистра {}: {}", table, created.error().message));
     return std::unexpected(Wrap(fmt::format("ошибка создания регистра {}", table), created.error()));
   }
-  LogPlain("Sync", fmt::format("Регистр синхронизирован: {}", table));
+  log("Sync", fmt::format("Регистр синхронизирован: {}", table));
   // System columns are not added here by themselves; a field that repeats one is, when an
   // older table lacks that column, since the configuration asks for it.
   for (const auto& field : object.Fields) {
     if (HasColumn(conn, table, field.Name)) continue;
     if (auto added = AddColumn(conn, table, field); !added) {
-      LogPlain("Sync", fmt::format("Ошибка добавления колонки {} в {}: {}", field.Name, table, added.error().message));
+      log("Sync", fmt::format("Ошибка добавления колонки {} в {}: {}", field.Name, table, added.error().message));
     } else {
-      LogPlain("Sync", fmt::format("Миграция: Добавлена колонка {} в {}", field.Name, table));
+      log("Sync", fmt::format("Миграция: Добавлена колонка {} в {}", field.Name, table));
     }
   }
   // Unposting deletes a document's movements by parent; the balance query filters on the
   // dimensions and sums _type * resource, which the second index covers entirely.
-  EnsureIndex(conn, table, "parent", {"parent_id", "parent_type"});
+  EnsureIndex(conn, log, table, "parent", {"parent_id", "parent_type"});
   std::vector<std::string> balance;
   for (const auto& field : object.Fields)
     if (field.IsDimension) balance.push_back(field.Name);
@@ -177,21 +195,44 @@ Status syncRegisterTable(Connection& conn, const ObjectMetadata& object) {
     balance.push_back("_type");
     for (const auto& field : object.Fields)
       if (field.IsResource) balance.push_back(field.Name);
-    EnsureIndex(conn, table, "balance", balance);
+    EnsureIndex(conn, log, table, "balance", balance);
   }
   return Ok();
 }
 
-Status SyncObject(Connection& conn, const ObjectMetadata& object) {
+Status SyncObject(Connection& conn, SyncLog& log, const ObjectMetadata& object) {
   const std::string& kind = object.Type;
-  if (kind == object_type::kRegister || kind == object_type::kAccJournal) return syncRegisterTable(conn, object);
-  if (kind == object_type::kChartOfAccounts) return createTableForObject(conn, object);
+  if (kind == object_type::kRegister || kind == object_type::kAccJournal) return syncRegisterTable(conn, log, object);
+  if (kind == object_type::kChartOfAccounts) return createTableForObject(conn, log, object);
   if (kind == object_type::kCollection || kind == object_type::kDocument || kind == object_type::kScheduler) {
-    if (auto created = createTableForObject(conn, object); !created) return created;
+    if (auto created = createTableForObject(conn, log, object); !created) return created;
     for (const auto& part : object.TableParts)
-      if (auto created = createTableForTablePart(conn, object.Name, part); !created) return created;
+      if (auto created = createTableForTablePart(conn, log, object.Name, part); !created) return created;
   }
   return Ok();
+}
+
+// Synchronises one object in a transaction of its own (a failure keeps the tables of the
+// objects before it). While `backup_due`, a change is undone, the database copied, and the
+// change made again.
+Status SyncInTransaction(const ObjectMetadata& object, bool& backup_due) {
+  while (true) {
+    {
+      WriteScope tx;
+      if (auto begun = tx.Begin(); !begun) return begun;
+      int64_t version = SchemaVersion(tx.conn());
+      SyncLog log;
+      auto synced = SyncObject(tx.conn(), log, object);
+      if (!backup_due || SchemaVersion(tx.conn()) == version) {
+        log.Print();
+        if (!synced) return synced;
+        return tx.Commit();
+      }
+    }
+    backup_due = false;
+    if (auto copy = CreateBackup(kBackupBeforeSchemaChange); !copy)
+      LogPlain("Storage", "Схема будет изменена без резервной копии: " + copy.error().message);
+  }
 }
 
 }  // namespace
@@ -203,13 +244,16 @@ bool columnExists(const std::string& table, const std::string& column) {
 }
 
 Status SyncSchema(const std::vector<ObjectMetadata>& objects) {
-  for (const auto& object : objects) {
-    // One transaction per object: a failure keeps the tables of the objects before it.
-    WriteScope tx;
-    if (auto begun = tx.Begin(); !begun) return begun;
-    if (auto synced = SyncObject(tx.conn(), object); !synced) return synced;
-    if (auto committed = tx.Commit(); !committed) return committed;
+  // A database that already holds tables is copied before the first change made to it.
+  bool backup_due = false;
+  {
+    ReadScope scope;
+    if (auto opened = scope.Open(); !opened) return opened;
+    auto tables = scope.conn().Select("SELECT count(*) AS n FROM sqlite_master WHERE type = 'table'");
+    backup_due = tables && !tables->empty() && ConvertID(Get(tables->front(), "n")) > 0;
   }
+  for (const auto& object : objects)
+    if (auto synced = SyncInTransaction(object, backup_due); !synced) return synced;
   return Ok();
 }
 

@@ -181,6 +181,11 @@ std::string SqlText(const std::string& text) {
   return out + "'";
 }
 
+bool IsAdministrator(const std::string& login) {
+  auto [user, found] = GlobalRegistry().GetUser(login);
+  return found && user.Role == kAdministratorRole;
+}
+
 bool HasAccess(const std::string& login, const std::string& object, const std::string& right) {
   auto [user, found] = GlobalRegistry().GetUser(login);
   if (!found) return false;

@@ -16,6 +16,8 @@ inline constexpr const char* kAdministratorRole = "Администратор";
 inline constexpr const char* kConfigPath = "./dsl_scripts/main.vorn";
 
 bool HasAccess(const std::string& login, const std::string& object, const std::string& right);
+// Whether `login` is a user in the role "Администратор" (the backups page is theirs).
+bool IsAdministrator(const std::string& login);
 
 // The row condition of the user's role for the object (empty: no restriction). When the
 // configuration cannot be read and no earlier reading is at hand, an error: the caller

@@ -7,9 +7,11 @@
 #include <chrono>
 
 #include <cerrno>
+#include <condition_variable>
 #include <cstdlib>
 #include <cstring>
 #include <iostream>
+#include <mutex>
 
 #include <httplib.h>
 
@@ -19,6 +21,7 @@
 #include "web/guarded_connection.h"
 #include "web/pages.h"
 #include "web/pages/autocomplete_page.h"
+#include "web/pages/backups_page.h"
 #include "web/pages/csv_pages.h"
 #include "web/pages/delete_page.h"
 #include "web/pages/dynamic_api.h"
@@ -144,6 +147,8 @@ void RegisterRoutes(Router& routes) {
   routes.Handle("/api/", HandleDynamicAPI);
   routes.Handle("/api/autocomplete", handleAutocomplete);
   routes.Handle("/settings", handleSettings);
+  routes.Handle("/backups", handleBackups);
+  routes.Handle("/backups/", handleBackups);
   routes.Handle("/exit", handleExit);
   routes.Handle("/api/v1/upload", HandleUpload);
   routes.Handle("/uploads/", handleUploads);
@@ -216,13 +221,50 @@ void WebServer::Stop() {
   if (http_->is_running()) http_->stop();
 }
 
+namespace {
+
+// The server of StartServer and whether its thread has ended.
+struct ProcessServer {
+  std::mutex mu;
+  std::condition_variable ended_cv;
+  WebServer* server = nullptr;
+  bool ended = false;
+};
+
+ProcessServer& Process() {
+  static ProcessServer* process = new ProcessServer();  // outlives the serving thread
+  return *process;
+}
+
+}  // namespace
+
 void StartServer(const Router& routes, int port) {
   std::thread([&routes, port] {
-    WebServer server(routes);
-    auto bound = server.Bind("0.0.0.0", port);
-    if (!bound) FatalServerError(bound.error().message);
-    if (!server.Serve()) FatalServerError("сервер прекратил работу");
+    ProcessServer& process = Process();
+    {
+      WebServer server(routes);
+      auto bound = server.Bind("0.0.0.0", port);
+      if (!bound) FatalServerError(bound.error().message);
+      {
+        std::lock_guard lock(process.mu);
+        process.server = &server;
+      }
+      bool served = server.Serve();
+      std::lock_guard lock(process.mu);
+      process.server = nullptr;
+      if (!served) FatalServerError("сервер прекратил работу");
+    }
+    std::lock_guard lock(process.mu);
+    process.ended = true;
+    process.ended_cv.notify_all();
   }).detach();
+}
+
+bool StopServer(std::chrono::milliseconds wait) {
+  ProcessServer& process = Process();
+  std::unique_lock lock(process.mu);
+  if (process.server) process.server->Stop();
+  return process.ended_cv.wait_for(lock, wait, [&] { return process.ended; });
 }
 
 }  // namespace vorn::web

@@ -6,6 +6,7 @@
 // for the peer's delayed acknowledgement), and a keep-alive connection holds a worker
 // only for a bounded number of requests and seconds of idleness, so connections waiting
 // for a worker are taken up in turn; the pool is sized for many browsers at once.
+#include <chrono>
 #include <memory>
 #include <string>
 #include <thread>
@@ -50,5 +51,10 @@ class WebServer {
 // process. If the port cannot be bound or serving fails, writes "Ошибка запуска сервера:"
 // with the reason to standard error and ends the process with status 1.
 void StartServer(const Router& routes, int port);
+
+// Stops the server of StartServer: no connection is accepted any more, the requests in
+// flight are answered, idle keep-alive connections are closed. True when all of that ended
+// within `wait` (false also when no server was started).
+bool StopServer(std::chrono::milliseconds wait);
 
 }  // namespace vorn::web

@@ -73,7 +73,8 @@ void renderWithLayout(const WebRequest& request, httplib::Response& response, co
                 {"CurrentUserRole", found ? user.Role : std::string()},
                 {"Data", data},
                 {"Menu", MenuValue(filterMenuByAccess(login, GlobalRegistry().GetMenu()))},
-                {"CanSeeSettings", HasAccess(login, "СистемныеКонстанты", "ЧТЕНИЕ")}};
+                {"CanSeeSettings", HasAccess(login, "СистемныеКонстанты", "ЧТЕНИЕ")},
+                {"CanSeeBackups", IsAdministrator(login)}};
   std::string html;
   // A failure while executing ends the page where it stands.
   (void)RenderInto(html, *set, set->Name(), Value(std::move(layout)));

@@ -2,11 +2,17 @@
 // first-login passwords, documents are posted through the form page, and the manager's row
 // filter shows him only his own invoices.
 #include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <atomic>
+#include <filesystem>
+#include <thread>
 
 #include "app/startup.h"
 #include "core/embedded.h"
 #include "core/json.h"
 #include "http/configured_fixture.h"
+#include "storage/maintenance.h"
 #include "storage/storage.h"
 
 namespace vorn::test {
@@ -203,6 +209,100 @@ TEST_F(DefaultConfigServed, EveryReportOpensAndTheStockReportShowsTheBalance) {
   EXPECT_NE(stock.find("Всего записей: <b id=\"report-total\">1</b>"), std::string::npos);
   auto other = Html("/report/СкладскиеОстатки?Товар=%D0%94%D0%B8%D0%B2%D0%B0%D0%BD", "admin");  // «Диван»
   EXPECT_NE(other.find("Нет данных для построения отчета."), std::string::npos);
+}
+
+// Backups taken while documents are posted from several browsers at once: each copy opens,
+// passes the integrity check, and every document posted in it has exactly the movements it
+// has in the database at the end, while a document saved but not yet posted in it has none.
+TEST_F(DefaultConfigServed, ABackupTakenWhileDocumentsArePostedHoldsEveryPostedDocumentWithExactlyItsMovements) {
+  const std::string session = Session("admin");
+  constexpr int kPosters = 4, kDocumentsEach = 12;
+  std::atomic<int> running = kPosters, failures = 0;
+  std::vector<storage::BackupFile> copies;
+  testing::internal::CaptureStdout();
+  std::vector<std::thread> posters;
+  for (int poster = 0; poster < kPosters; ++poster)
+    posters.emplace_back([&, poster] {
+      for (int n = 1; n <= kDocumentsEach; ++n) {
+        int quantity = poster * 100 + n;
+        auto answer = Client().Post("/form/ПриходнаяНакладная", WithSession(session),
+                                    GoodsBody(std::to_string(quantity), std::to_string(quantity * 1000)),
+                                    "application/json");
+        if (!answer || ParseJsonObject(answer->body).value_or(Record{})["success"] != Value(true)) ++failures;
+      }
+      --running;
+    });
+  while (running > 0 || copies.size() < 3) {
+    auto made = storage::CreateBackup(storage::kBackupManual);
+    ASSERT_TRUE(made) << made.error().message;
+    copies.push_back(*made);
+  }
+  for (auto& poster : posters) poster.join();
+  testing::internal::GetCapturedStdout();
+  ASSERT_EQ(failures, 0);
+
+  // The movements of a document in a database, one text per row.
+  auto movements = [](sqlite3* db, const std::string& id) {
+    std::vector<std::string> rows;
+    for (const char* table : {"Журнал_ОстаткиТоваров", "Журнал_БухгалтерскиеПроводки"}) {
+      std::string sql = std::string("SELECT * FROM \"") + table +
+                        "\" WHERE parent_type = 'ПриходнаяНакладная' AND parent_id = ? ORDER BY id";
+      sqlite3_stmt* stmt = nullptr;
+      EXPECT_EQ(sqlite3_prepare_v2(db, sql.c_str(), -1, &stmt, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
+      sqlite3_bind_text(stmt, 1, id.c_str(), -1, SQLITE_TRANSIENT);
+      while (sqlite3_step(stmt) == SQLITE_ROW) {
+        std::string row = table;
+        for (int i = 0; i < sqlite3_column_count(stmt); ++i) {
+          const unsigned char* text = sqlite3_column_text(stmt, i);
+          row += "|" + std::string(text ? reinterpret_cast<const char*>(text) : "NULL");
+        }
+        rows.push_back(row);
+      }
+      sqlite3_finalize(stmt);
+    }
+    return rows;
+  };
+  auto documents = [](sqlite3* db) {
+    std::vector<std::pair<std::string, int>> rows;
+    sqlite3_stmt* stmt = nullptr;
+    sqlite3_prepare_v2(db, "SELECT id, _posted FROM ПриходнаяНакладная ORDER BY id", -1, &stmt, nullptr);
+    while (sqlite3_step(stmt) == SQLITE_ROW)
+      rows.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0)), sqlite3_column_int(stmt, 1));
+    sqlite3_finalize(stmt);
+    return rows;
+  };
+  auto open = [](const std::filesystem::path& file) {
+    sqlite3* db = nullptr;
+    EXPECT_EQ(sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK) << file;
+    return db;
+  };
+  sqlite3* live = open(dir->path() / "data" / "vorn.db");
+  auto final_documents = documents(live);
+  ASSERT_EQ(final_documents.size(), size_t{kPosters * kDocumentsEach});
+  size_t posted_seen = 0;
+  for (const auto& copy : copies) {
+    SCOPED_TRACE(copy.name);
+    sqlite3* db = open(dir->path() / "data" / "backups" / copy.name);
+    sqlite3_stmt* check = nullptr;
+    sqlite3_prepare_v2(db, "PRAGMA integrity_check", -1, &check, nullptr);
+    ASSERT_EQ(sqlite3_step(check), SQLITE_ROW);
+    EXPECT_STREQ(reinterpret_cast<const char*>(sqlite3_column_text(check, 0)), "ok");
+    sqlite3_finalize(check);
+    for (const auto& [id, posted] : documents(db)) {
+      auto held = movements(db, id);
+      if (posted) {
+        ++posted_seen;
+        auto expected = movements(live, id);
+        EXPECT_EQ(expected.size(), 2u) << id;  // one stock row and one entry
+        EXPECT_EQ(held, expected) << "document " << id;
+      } else {
+        EXPECT_TRUE(held.empty()) << "unposted document " << id << " has movements";
+      }
+    }
+    sqlite3_close(db);
+  }
+  sqlite3_close(live);
+  EXPECT_GT(posted_seen, 0u);
 }
 
 }  // namespace

@@ -36,4 +36,11 @@ wait_for_port8080() {
     fi
     sleep 0.5
   done
+  # The answer may have come from a server of someone who ignores the lock while ours
+  # failed to bind the port: ours must still be running a moment later.
+  sleep 1
+  if ! kill -0 "$pid" 2>/dev/null; then
+    echo "the server ended after port 8080 answered (another server holds the port?)" >&2
+    return 1
+  fi
 }
