@@ -1,0 +1,23 @@
+// The JSON reader: any text either is refused or reads into a value whose JSON text reads
+// back into the same value (the same text again).
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string_view>
+
+#include "core/json.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  std::string_view text(reinterpret_cast<const char*>(data), size);
+  (void)vorn::ParseJsonObject(text);
+  auto value = vorn::ParseJson(text);
+  if (!value) return 0;
+  std::string written = vorn::ToJson(*value);
+  auto again = vorn::ParseJson(written);
+  if (!again || vorn::ToJson(*again) != written) {
+    std::fprintf(stderr, "JSON written from a read value does not read back the same: %s\n", written.c_str());
+    std::abort();
+  }
+  return 0;
+}
