@@ -1,7 +1,9 @@
 #include "web/server.h"
 
+#ifndef _WIN32
 #include <sys/socket.h>
 #include <unistd.h>
+#endif
 
 #include <atomic>
 #include <chrono>
@@ -46,11 +48,22 @@ std::string StatusText(int status) {
   }
 }
 
+#ifdef _WIN32
+#define MSG_NOSIGNAL 0  // Windows sockets raise no signal when the peer has gone
+#endif
+
 // Reuses the address after a restart but, unlike the library's default, never shares the
 // port with another running server.
 void SocketOptions(socket_t sock) {
+#ifdef _WIN32
+  // On Windows SO_REUSEADDR would let a second server take the port over; exclusive use is
+  // what keeps it ours (and Windows frees a closed server's port at once anyway).
+  BOOL yes = TRUE;
+  ::setsockopt(sock, SOL_SOCKET, SO_EXCLUSIVEADDRUSE, reinterpret_cast<const char*>(&yes), sizeof yes);
+#else
   int yes = 1;
   ::setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+#endif
 }
 
 // The library listens with a backlog of 5, so a burst of new connections (a browser
