@@ -50,6 +50,7 @@ std::string StatusText(int status) {
 
 #ifdef _WIN32
 #define MSG_NOSIGNAL 0  // Windows sockets raise no signal when the peer has gone
+#define SHUT_RDWR SD_BOTH
 #endif
 
 // Reuses the address after a restart but, unlike the library's default, never shares the
