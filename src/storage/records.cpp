@@ -8,6 +8,7 @@
 
 #include "core/log.h"
 #include "storage/database.h"
+#include "storage/field_values.h"
 #include "storage/object_info.h"
 #include "storage/sql_text.h"
 #include "storage/storage.h"
@@ -140,7 +141,7 @@ Result<int64_t> Save(const std::string& object, const Record& record) {
 
   Record main;
   std::vector<std::pair<std::string, Value>> parts;
-  for (const auto& [key, value] : record) {
+  for (const auto& [key, value] : WithStoredFieldValues(info.meta, record)) {
     if (value.IsList()) {
       parts.emplace_back(key, value);
     } else if (value.IsText()) {

@@ -3,6 +3,7 @@
 
 #include <fmt/format.h>
 
+#include "core/flag.h"
 #include "core/unicode.h"
 #include "templating/builtins.h"
 #include "templating/go_format.h"  // TypeName
@@ -96,6 +97,12 @@ Result<TemplateValue> Truncate(TemplateArgs args) {
   return TemplateValue(Value(EncodeUtf8(runes) + "..."));
 }
 
+// A yes/no value as every flag is read (core/flag.h).
+Result<TemplateValue> Flag(TemplateArgs args) {
+  if (auto ok = CheckArgCount(args, 1); !ok) return Fail(ok.error());
+  return TemplateValue(Value(FlagIsSet(args[0].value)));
+}
+
 TemplateFunctions MakePageFunctions() {
   TemplateFunctions f;
   f["dict"] = Dict;
@@ -106,6 +113,7 @@ TemplateFunctions MakePageFunctions() {
   f["split"] = Split;
   f["safe"] = Safe;
   f["truncate"] = Truncate;
+  f["flag"] = Flag;
   return f;
 }
 

@@ -3,10 +3,10 @@
 #include <set>
 #include <vector>
 
+#include "core/flag.h"
 #include "core/json.h"
 #include "storage/storage.h"
 #include "web/record_access.h"
-#include "ui/record_flag.h"
 
 namespace vorn::web {
 namespace {
@@ -25,7 +25,7 @@ std::string shown(const Value& value) {
 Value hitOf(const std::string& object, const Record& record) {
   return Record{{"fields", record},
                 {"id", Get(record, "id")},
-                {"is_group", RecordFlagSet(Get(record, "ЭтоГруппа"))},
+                {"is_group", FlagIsSet(Get(record, "ЭтоГруппа"))},
                 {"name", AutocompleteName(object, record)}};
 }
 

@@ -14,8 +14,9 @@ class RecordsTest : public StorageTest {
                                     {Field("Номер"), Field("Дата", data_type::kDateTime),
                                      Field("Контрагент", data_type::kRef, "Контрагенты"),
                                      Field("Склад", data_type::kRef, "Склады"), Field("Сумма", data_type::kNumber),
-                                     Field("Оплачено", data_type::kBool)},
-                                    {{"Товары", {Field("Товар", data_type::kRef, "Номенклатура"), Field("Количество", data_type::kNumber)}}});
+                                     Field("Оплачено", data_type::kBool), Field("СрокОплаты", data_type::kDate)},
+                                    {{"Товары", {Field("Товар", data_type::kRef, "Номенклатура"), Field("Количество", data_type::kNumber),
+                                                 Field("Возврат", data_type::kBool)}}});
     invoice.NumberingTemplate = "ПН-{YYYY}-{0000}";
     invoice.NumberingField = "Номер";
     Define({Object("Контрагенты", object_type::kCollection, {Field("Наименование"), Field("ИНН")}),
@@ -165,6 +166,33 @@ TEST_F(RecordsTest, DateTimeInputIsRewritten) {
   for (const auto& c : cases) {
     int64_t id = MustSave("Накладная", {{"Номер", Value("x")}, {"Дата", Value(c.given)}});
     EXPECT_EQ(Get(MustGet("Накладная", id), "Дата"), Value(c.stored)) << c.given;
+  }
+}
+
+// Whatever path writes them, flags are stored as 0 or 1 by one rule and date-only fields
+// as the day alone, in the header and in table rows.
+TEST_F(RecordsTest, FlagsAndDateOnlyFieldsAreStoredInOneForm) {
+  struct Case {
+    Value given;
+    int64_t stored;
+  } flags[] = {{Value(), 0},       {Value(""), 0},       {Value("0"), 0},     {Value("0.00"), 0},
+               {Value("false"), 0}, {Value(" FALSE "), 0}, {Value("ЛОЖЬ"), 0}, {Value(false), 0},
+               {Value(int64_t{0}), 0}, {Value(0.0), 0},   {Value("1"), 1},     {Value("true"), 1},
+               {Value(true), 1},    {Value(int64_t{1}), 1}, {Value("да"), 1}};
+  for (const auto& c : flags) {
+    int64_t id = MustSave("Накладная", {{"Номер", Value("ф")},
+                                        {"Оплачено", c.given},
+                                        {"Товары", Rows({Record{{"Количество", Value(1)}, {"Возврат", c.given}}})}});
+    Record read = MustGet("Накладная", id);
+    EXPECT_EQ(Get(read, "Оплачено"), Value(c.stored)) << ToText(c.given);
+    EXPECT_EQ(Get(Get(read, "Товары").AsList().at(0).AsRecord(), "Возврат"), Value(c.stored)) << ToText(c.given);
+  }
+  const std::pair<const char*, const char*> dates[] = {
+      {"15.12.2026", "2026-12-15"},          {"15.12.2026 12:00", "2026-12-15"}, {"2026-12-15 08:13:00", "2026-12-15"},
+      {"2026-12-15", "2026-12-15"},          {"31.02.2026", "31.02.2026"},       {"завтра", "завтра"}};
+  for (const auto& [given, stored] : dates) {
+    int64_t id = MustSave("Накладная", {{"Номер", Value("д")}, {"СрокОплаты", Value(given)}});
+    EXPECT_EQ(Get(MustGet("Накладная", id), "СрокОплаты"), Value(stored)) << given;
   }
 }
 
