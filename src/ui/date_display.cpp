@@ -122,4 +122,9 @@ std::string formatDateForUI(const Value& value) {
 
 std::string DisplayNow() { return FormatDateTime(Now(), "%d.%m.%Y %H:%M"); }
 
+std::string DateOnlyDisplay(const std::string& shown) {
+  if (shown.size() > 10 && shown[2] == '.' && shown[5] == '.' && shown[10] == ' ') return shown.substr(0, 10);
+  return shown;
+}
+
 }  // namespace vorn

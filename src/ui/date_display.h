@@ -19,6 +19,13 @@ std::string formatDateForUI(const Value& value);
 // "YYYY-MM-DD" only; nothing when the text is none of them.
 std::optional<std::string> StoredDateForDisplay(const std::string& text);
 
+// What a date-only ("ДАТА") field or parameter shows and is typed as: day.month.year.
+inline constexpr const char* kDateOnlyPlaceholder = "ДД.ММ.ГГГГ";
+
+// A display text cut to its day for a date-only value («15.12.2026 12:00» ->
+// «15.12.2026»); any other text as it is.
+std::string DateOnlyDisplay(const std::string& shown);
+
 // The current local time in display form.
 std::string DisplayNow();
 

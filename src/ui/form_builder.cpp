@@ -92,6 +92,16 @@ Record defaultRecord(const ObjectMetadata& object, const FormBuilderServices& se
   return record;
 }
 
+// Date-only fields are typed and picked without a time: their inputs carry the date-only
+// placeholder, which the page template turns into a date picker without a clock.
+void markDateOnly(std::vector<UIElement>& elements, const ObjectMetadata& object) {
+  for (UIElement& element : elements) {
+    if (!element.Elements.empty()) markDateOnly(element.Elements, object);
+    const FieldMetadata* field = element.Type == "DATE" ? object.FindField(element.Label) : nullptr;
+    if (field && field->Type == data_type::kDate) element.Placeholder = kDateOnlyPlaceholder;
+  }
+}
+
 bool isNewRecord(const Record& record) {
   const Value& id = Get(record, "id");
   return id.IsNull() || (id.IsText() && (id.AsText().empty() || id.AsText() == "0"));
@@ -124,6 +134,7 @@ void UIBuilder::BuildFromMetadata(const ObjectMetadata& object) {
     if (!defaults.empty()) Descriptor.Data = Value(std::move(defaults));
   }
   fillRefOptions(Descriptor.Elements, object);
+  markDateOnly(Descriptor.Elements, object);
   FinalizeData(object);
 }
 
@@ -160,6 +171,7 @@ void UIBuilder::FinalizeData(const ObjectMetadata& object) {
       auto it = record.find(field.Name);
       if (it == record.end() || !it->second.IsText()) continue;
       if (auto shown = StoredDateForDisplay(it->second.AsText())) it->second = Value(*shown);
+      if (field.Type == data_type::kDate) it->second = Value(DateOnlyDisplay(it->second.AsText()));
     }
     if (document && !isNewRecord(record)) {
       const bool posted = RecordFlagSet(Get(record, "_posted"));

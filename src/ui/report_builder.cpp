@@ -1,5 +1,7 @@
 #include "ui/report_builder.h"
 
+#include "ui/date_display.h"
+
 #include "ui/descriptor_value.h"
 
 namespace vorn {
@@ -63,6 +65,7 @@ std::vector<UIElement> ReportFilterElements(const std::vector<FieldMetadata>& pa
     element.Type = ReportElementType(param.Type);
     element.RefTo = param.RefTo;
     element.AutoLookup = true;
+    if (param.Type == data_type::kDate) element.Placeholder = kDateOnlyPlaceholder;
     std::string value = Lookup(query_params, param.Name);
     element.Value = Value(value);
     if (param.Type == data_type::kRef && !value.empty())

@@ -158,15 +158,18 @@ TEST_F(ReportPageTest, DatesAreRewrittenAsStored) {
   } cases[] = {
       {"ДатаПо=01.02.2025", "", "2025-02-01 23:59:59"},
       {"ДатаС=01.02.2025", "2025-02-01", ""},
-      {"ДатаПо=01.02.2025%2010:30&ДатаС=01.02.2025%2010:30", "2025-02-01 10:30", "2025-02-01 10:30"},
+      // ДатаС is a date-only parameter: the day from its first second; ДатаПо keeps its time.
+      {"ДатаПо=01.02.2025%2010:30&ДатаС=01.02.2025%2010:30", "2025-02-01", "2025-02-01 10:30"},
       {"ДатаС=2025-02-01&ДатаПо=1.2.2025", "2025-02-01", "1.2.2025"},  // not day.month.year: as typed
   };
   for (const auto& c : cases) {
     auto html = Html("/report/Эхо?" + c.query);
     EXPECT_EQ(Cell(html, 0), c.from) << c.query;
     EXPECT_EQ(Cell(html, 1), c.to) << c.query;
-    // The date fields show the value as received.
+    // The date fields show the value as received; the date-only one picks no time.
     EXPECT_NE(html.find("data-type=\"datetime\""), std::string::npos);
+    EXPECT_NE(html.find("name=\"ДатаС\" id=\"param_ДатаС\" data-type=\"date\" placeholder=\"ДД.ММ.ГГГГ\""),
+              std::string::npos);
   }
 }
 

@@ -126,8 +126,10 @@ std::string ParamDateText(const FieldMetadata& param, const std::string& value) 
   size_t second_dot = day.find('.', 3);
   if (day.find('.', second_dot + 1) != std::string::npos) return value;
   std::string text = day.substr(second_dot + 1) + "-" + day.substr(3, 2) + "-" + day.substr(0, 2);
-  if (blank != std::string::npos) return text + " " + value.substr(blank + 1);
-  if (param.Name == "ДатаПо") text += " 23:59:59";
+  // A date-only parameter is a whole day whatever clock time came with it.
+  const bool date_only = param.Type == data_type::kDate;
+  if (blank != std::string::npos && !date_only) return text + " " + value.substr(blank + 1);
+  if (param.Name.ends_with("По")) text += " 23:59:59";
   return text;
 }
 

@@ -18,8 +18,10 @@ namespace vorn::web {
 std::vector<FieldMetadata> ReportParams(std::string_view config, const std::string& report);
 
 // The value of a date parameter typed as day.month.year (optionally followed by a blank and
-// a time) as year-month-day, the time kept; the end date "ДатаПо" without a time takes its
-// whole day (" 23:59:59"). Other parameters and other values are returned as they are.
+// a time) as year-month-day. A "ДАТА" parameter is a whole day: any time is dropped. A
+// "ДАТАВРЕМЯ" parameter keeps its time. An end date (a name ending in "По", such as
+// "ДатаПо") without a time takes its whole day (" 23:59:59"). Other parameters and other
+// values are returned as they are.
 std::string ParamDateText(const FieldMetadata& param, const std::string& value);
 
 // `text` with every single quote doubled, as it stands inside an SQL text literal.

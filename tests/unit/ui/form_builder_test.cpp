@@ -234,7 +234,7 @@ TEST(FormBuilder, NewDocumentDefaults) {
     const std::string now = ToText(Get(data, "Дата"));
     EXPECT_TRUE(now == before || now == after) << now;
     EXPECT_EQ(ToText(Get(data, "Статус")), "Черновик");
-    EXPECT_EQ(ToText(Get(data, "Срок")), "31.01.2025 00:00");
+    EXPECT_EQ(ToText(Get(data, "Срок")), "31.01.2025");  // a date-only field shows its day
     EXPECT_EQ(builder->Descriptor.StatusLabel, "Новый");
     EXPECT_EQ(builder->Descriptor.StatusColor, "secondary");
   }
@@ -311,14 +311,14 @@ TEST(FormBuilder, StoredDatesShownForDisplay) {
   object.Fields = {Field("Начало", "ДАТАВРЕМЯ"), Field("День", "ДАТА"), Field("Код", "СТРОКА"),
                    Field("Конец", "ДАТА"), Field("Число", "ДАТА")};
   const Record record{{"Начало", Value("2025-03-05 14:07:09")},
-                      {"День", Value("2025-03-05")},
+                      {"День", Value("2025-03-05 12:00:00")},
                       {"Код", Value("2025-03-05")},
                       {"Конец", Value("05.03.2025")},
                       {"Число", Value(int64_t{5})}};
   const UIBuilder builder = Build(object, Value(record));
   const Record& data = builder.Descriptor.Data.AsRecord();
   EXPECT_EQ(ToText(Get(data, "Начало")), "05.03.2025 14:07");
-  EXPECT_EQ(ToText(Get(data, "День")), "05.03.2025 00:00");
+  EXPECT_EQ(ToText(Get(data, "День")), "05.03.2025");  // a date-only field: its day, no time
   EXPECT_EQ(ToText(Get(data, "Код")), "2025-03-05");  // not a date field
   EXPECT_EQ(ToText(Get(data, "Конец")), "05.03.2025");
   EXPECT_EQ(Get(data, "Число"), Value(int64_t{5}));

@@ -56,6 +56,10 @@ TEST(ReportParams, DatesTypedAsDayMonthYearAreRewritten) {
       {"ДатаС", "ДАТА", "", ""},
       {"ДатаС", "ДАТА", "01.02.20.25", "01.02.20.25"},
       {"ДатаПо", "СТРОКА", "01.02.2025", "01.02.2025"},
+      // A date-only parameter is a whole day: a time sent by a calendar is dropped.
+      {"ДатаС", "ДАТА", "15.12.2026 12:00", "2026-12-15"},
+      {"ДатаПо", "ДАТА", "15.12.2026 12:00", "2026-12-15 23:59:59"},
+      {"ПериодПо", "ДАТА", "01.02.2025", "2025-02-01 23:59:59"},
   };
   for (const auto& c : cases) {
     FieldMetadata param;
