@@ -32,7 +32,7 @@ class DefaultConfigServed : public ConfiguredWebTest {
     Insert("Организации", {{"Наименование", "ООО Ромашка"}});
     warehouse_ = Insert("Склады", {{"Наименование", "Основной склад"}});
     Insert("Контрагенты", {{"Наименование", "ООО Поставщик"}});
-    Insert("Товары", {{"Наименование", "Стол"}});
+    Insert("Товары", {{"Наименование", "Стол"}, {"ЦенаЗакупки", 1000.0}});
     testing::internal::GetCapturedStdout();
   }
 
@@ -99,9 +99,12 @@ TEST_F(DefaultConfigServed, DocumentsPostThroughTheFormAndTheStockControlHolds) 
   auto entries =
       storage::Query("SELECT debit_acc, credit_acc, Сумма FROM Журнал_БухгалтерскиеПроводки ORDER BY id", {});
   ASSERT_TRUE(entries.has_value());
-  ASSERT_EQ(entries->size(), 2u);
+  ASSERT_EQ(entries->size(), 3u);
   EXPECT_EQ(ToText(Get((*entries)[0], "debit_acc")) + "/" + ToText(Get((*entries)[0], "credit_acc")), "41/60");
-  EXPECT_EQ(ToText(Get((*entries)[1], "debit_acc")) + "/" + ToText(Get((*entries)[1], "credit_acc")), "91/41");
+  // The sale: revenue owed by the buyer at the sale price, the goods written off at cost.
+  EXPECT_EQ(ToText(Get((*entries)[1], "debit_acc")) + "/" + ToText(Get((*entries)[1], "credit_acc")), "62/90");
+  EXPECT_EQ(ToText(Get((*entries)[2], "debit_acc")) + "/" + ToText(Get((*entries)[2], "credit_acc")), "90/41");
+  EXPECT_EQ(Get((*entries)[2], "Сумма"), Value(4000.0));
   // The accountant may post warehouse documents but not invoices.
   auto invoice = Post("/form/СчетНаОплату", GoodsBody("1", "1000"), "buh");
   EXPECT_EQ(ToText(Get(invoice, "error")), "Доступ запрещен: нет прав на создание");
@@ -303,6 +306,116 @@ TEST_F(DefaultConfigServed, ABackupTakenWhileDocumentsArePostedHoldsEveryPostedD
   }
   sqlite3_close(live);
   EXPECT_GT(posted_seen, 0u);
+}
+
+// A new form shows what the object's on-create rules set: the settings' organisation and
+// warehouse and, for the manager's invoice, his own employee record; an incoming payment
+// entered on the basis of an invoice takes the invoice's amount.
+TEST_F(DefaultConfigServed, NewFormsShowTheValuesOfTheOnCreateRules) {
+  testing::internal::CaptureStdout();
+  Insert("СистемныеКонстанты", {{"ОсновнаяОрганизация", "ООО Ромашка"}, {"ОсновнойСклад", "Основной склад"}});
+  int64_t employee = Insert("Сотрудники", {{"Наименование", "Смирнов Алексей Петрович"}});
+  int64_t invoice = Insert("СчетНаОплату", {{"Номер", "СЧ-1"}, {"Контрагент", "ООО Поставщик"},
+                                            {"Менеджер", "Смирнов Алексей Петрович"}, {"СуммаДокумента", 8000.0}});
+  testing::internal::GetCapturedStdout();
+  auto fresh = Html("/form/СчетНаОплату", "manager");
+  EXPECT_NE(fresh.find("<option value=\"1\" selected>ООО Ромашка</option>"), std::string::npos) << fresh;
+  EXPECT_NE(fresh.find("<option value=\"" + std::to_string(WarehouseId()) + "\" selected>Основной склад</option>"),
+            std::string::npos);
+  EXPECT_NE(fresh.find("<option value=\"" + std::to_string(employee) + "\" selected>Смирнов Алексей Петрович</option>"),
+            std::string::npos);
+
+  auto based = Html("/form/ВходящаяОплата?base=СчетНаОплату&base_id=" + std::to_string(invoice), "admin");
+  EXPECT_NE(based.find("id=\"field_Сумма\" placeholder=\"\" value=\"8000\""), std::string::npos) << based;
+  EXPECT_NE(based.find("<option value=\"1\" selected>ООО Ромашка</option>"), std::string::npos);
+}
+
+// The rows of a report page's table, each as the texts of its cells.
+std::vector<std::vector<std::string>> ReportRows(const std::string& html) {
+  std::vector<std::vector<std::string>> rows;
+  size_t body = html.find("<tbody");
+  size_t end = html.find("</tbody>", body);
+  if (body == std::string::npos || end == std::string::npos) return rows;
+  for (size_t tr = html.find("<tr", body); tr != std::string::npos && tr < end; tr = html.find("<tr", tr + 1)) {
+    size_t close = html.find("</tr>", tr);
+    std::vector<std::string> cells;
+    for (size_t td = html.find("<td", tr); td != std::string::npos && td < close; td = html.find("<td", td + 1)) {
+      size_t from = html.find('>', td) + 1;
+      std::string cell = html.substr(from, html.find("</td>", from) - from);
+      // Markup such as the link to a document is left out: only its text counts.
+      std::string text;
+      bool in_tag = false;
+      for (char c : cell) {
+        if (c == '<') in_tag = true;
+        else if (c == '>') in_tag = false;
+        else if (!in_tag) text += c;
+      }
+      size_t b = text.find_first_not_of(" \n");
+      size_t e = text.find_last_not_of(" \n");
+      cells.push_back(b == std::string::npos ? "" : text.substr(b, e - b + 1));
+    }
+    if (!cells.empty()) rows.push_back(std::move(cells));
+  }
+  return rows;
+}
+
+using Rows = std::vector<std::vector<std::string>>;
+
+// A realistic month of the sample company through its forms: a receipt of 3 chairs at the
+// purchase price 5000, the sale of 1 chair at 8000, an invoice, the buyer's payment of 5000,
+// the payment of 10000 to the supplier, and a payroll of 50000 + 10000 (13 % tax = 7800).
+// Every report shows the figures computed by hand from those documents.
+TEST_F(DefaultConfigServed, EveryReportShowsTheHandComputedFiguresOfARealisticMonth) {
+  testing::internal::CaptureStdout();
+  Insert("Товары", {{"Наименование", "Стул"}, {"ЦенаЗакупки", 5000.0}, {"ЦенаПродажи", 8000.0}});
+  Insert("Контрагенты", {{"Наименование", "ИП Покупатель"}});
+  Insert("Сотрудники", {{"Наименование", "Иванов Иван"}});
+  testing::internal::GetCapturedStdout();
+  auto posted = [&](const std::string& document, const std::string& body) {
+    auto answer = Post("/form/" + document, body);
+    EXPECT_EQ(Get(answer, "success"), Value(true)) << document << ": " << ToText(Get(answer, "error"));
+  };
+  const std::string head = R"("id":"","_isPost":true,"Организация":"ООО Ромашка","Склад":"Основной склад",)";
+  posted("ПриходнаяНакладная", "{" + head + R"("Дата":"10.03.2025 10:00","Контрагент":"ООО Поставщик",
+      "Товары":[{"Товар":"Стул","Количество":"3","Цена":"5000","Сумма":"15000"}],"Услуги":[]})");
+  posted("РасходнаяНакладная", "{" + head + R"("Дата":"11.03.2025 08:13","Контрагент":"ИП Покупатель",
+      "Товары":[{"Товар":"Стул","Количество":"1","Цена":"8000","Сумма":"8000"}],"Услуги":[]})");
+  posted("СчетНаОплату", "{" + head + R"("Дата":"11.03.2025 08:00","Контрагент":"ИП Покупатель",
+      "Товары":[{"Товар":"Стул","Количество":"1","Цена":"8000","Сумма":"8000"}],"Услуги":[]})");
+  posted("ВходящаяОплата", R"({"id":"","_isPost":true,"Организация":"ООО Ромашка","Дата":"12.03.2025 09:00",
+      "Контрагент":"ИП Покупатель","Сумма":"5000"})");
+  posted("ИсходящаяОплата", R"({"id":"","_isPost":true,"Организация":"ООО Ромашка","Дата":"12.03.2025 10:00",
+      "Контрагент":"ООО Поставщик","Сумма":"10000"})");
+  posted("НачислениеЗарплаты", R"({"id":"","_isPost":true,"Организация":"ООО Ромашка","Дата":"31.03.2025 18:00",
+      "МесяцНачисления":"01.03.2025 12:00","СотрудникиНачисления":[{"Сотрудник":"Иванов Иван","Оклад":"50000",
+      "Премия":"10000","Итого":"60000","НДФЛ":"7800","КВыплате":"52200"}]})");
+
+  auto report = [&](const std::string& path) { return ReportRows(Html("/report/" + path, "admin")); };
+  EXPECT_EQ(report("СкладскиеОстатки"), (Rows{{"ООО Ромашка", "Основной склад", "Стул", "2", "10000.00"}}));
+  EXPECT_EQ(report("ДолгиПокупателей"), (Rows{{"ИП Покупатель", "8000", "5000", "3000.00"}}));
+  EXPECT_EQ(report("ДолгиПоставщикам"), (Rows{{"ООО Поставщик", "15000", "10000", "5000.00"}}));
+  EXPECT_EQ(report("ПродажиПоПериодам?ДатаС=11.03.2025&ДатаПо=11.03.2025"), (Rows{{"2025-03-11", "8000.00", "1"}}));
+  EXPECT_EQ(report("ПродажиПоПериодам?ДатаС=12.03.2025&ДатаПо=31.03.2025"), Rows{});
+  EXPECT_EQ(report("СамыеПродаваемыеТовары"), (Rows{{"Стул", "1", "8000.00"}}));
+  EXPECT_EQ(report("ПродажиПоКонтрагентам"), (Rows{{"ИП Покупатель", "8000.00", "1"}}));
+  auto moves = report("ДвижениеТоваровПоСкладу");
+  ASSERT_EQ(moves.size(), 2u);
+  EXPECT_EQ(std::vector<std::string>(moves[0].begin() + 2, moves[0].end()),
+            (std::vector<std::string>{"Основной склад", "Стул", "3", "0", "15000.00"}));
+  EXPECT_EQ(std::vector<std::string>(moves[1].begin() + 2, moves[1].end()),
+            (std::vector<std::string>{"Основной склад", "Стул", "0", "1", "-5000.00"}));
+  EXPECT_EQ(report("ОборотноСальдоваяВедомость"), (Rows{{"26", "70", "26 / 70", "1", "60000"},
+                                                        {"41", "60", "41 / 60", "1", "15000"},
+                                                        {"51", "62", "51 / 62", "1", "5000"},
+                                                        {"60", "51", "60 / 51", "1", "10000"},
+                                                        {"62", "90", "62 / 90", "1", "8000"},
+                                                        {"70", "68", "70 / 68", "1", "7800"},
+                                                        {"90", "41", "90 / 41", "1", "5000"}}));
+  EXPECT_EQ(report("ЖурналПроводок").size(), 7u);
+  EXPECT_EQ(report("РасчетнаяВедомостьПоЗарплате"), (Rows{{"Иванов Иван", "60000", "7800", "52200"}}));
+  auto month = storage::Query("SELECT МесяцНачисления FROM НачислениеЗарплаты", {});
+  ASSERT_TRUE(month && month->size() == 1);
+  EXPECT_EQ(Get(month->front(), "МесяцНачисления"), Value("2025-03-01")) << "a date field keeps no time";
 }
 
 }  // namespace

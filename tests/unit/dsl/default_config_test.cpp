@@ -407,8 +407,12 @@ TEST_F(DefaultConfig, DocumentsHaveNumberingTablePartsButtonsAndPrintForms) {
     EXPECT_TRUE(Field(c.name, "Организация").Required);
     for (const auto& part : doc.TableParts) {
       if (part.Name != "Товары" && part.Name != "Услуги") continue;
-      EXPECT_EQ(FieldNames(part.Columns),
-                (std::vector<std::string>{part.Name == "Товары" ? "Товар" : "Услуга", "Количество", "Цена", "Сумма"}));
+      // Goods that leave the stock carry their cost, computed on save.
+      const bool at_cost = part.Name == "Товары" && (c.name == std::string("РасходнаяНакладная") ||
+                                                     c.name == std::string("АктВыполненныхРабот"));
+      std::vector<std::string> columns{part.Name == "Товары" ? "Товар" : "Услуга", "Количество", "Цена", "Сумма"};
+      if (at_cost) columns.push_back("Себестоимость");
+      EXPECT_EQ(FieldNames(part.Columns), columns);
       if (!part.Columns.empty()) {
         EXPECT_EQ(part.Columns[0].RefTo, "Товары");
       }
@@ -499,7 +503,12 @@ TEST_F(DefaultConfig, DocumentLogicRecalculatesRowsAndTotals) {
     }
     auto* onSave = FindRule(doc, "ПРИ_СОХРАНЕНИИ");
     ASSERT_NE(onSave, nullptr);
-    ASSERT_EQ(onSave->Actions.size(), 3u);
+    const bool at_cost = doc.Name == "РасходнаяНакладная" || doc.Name == "АктВыполненныхРабот";
+    ASSERT_EQ(onSave->Actions.size(), at_cost ? 4u : 3u);
+    if (at_cost) {
+      EXPECT_EQ(onSave->Actions[3].Type, "ЦИКЛ");
+      EXPECT_EQ(onSave->Actions[3].Target, "data.Товары");
+    }
     EXPECT_EQ(onSave->Actions[0].Target, "data.ИтогоТовары");
     EXPECT_EQ(onSave->Actions[0].Formula, "СУММА ( data.Товары , Сумма )");
     EXPECT_EQ(onSave->Actions[2].Target, "data.СуммаДокумента");
@@ -563,6 +572,8 @@ TEST_F(DefaultConfig, PostingRulesFollowThePostingTable) {
                                                     {"Товар", "Товары.Товар"},
                                                     {"Количество", "Товары.Количество"},
                                                     {"Сумма", "Товары.Сумма"}};
+  std::map<std::string, std::string> stockAtCost = stock;
+  stockAtCost["Сумма"] = "Товары.Себестоимость";
   const std::string P = "ПРОВОДКА";
   const std::string J = "БухгалтерскиеПроводки";
   const std::vector<MovementCase> cases = {
@@ -584,27 +595,42 @@ TEST_F(DefaultConfig, PostingRulesFollowThePostingTable) {
         {"СубконтоДт1", "Услуги.Услуга"},
         {"СубконтоКт1", "Контрагент"},
         {"Номер", "Номер"}}},
-      {"РасходнаяНакладная", "ОстаткиТоваров", "РАСХОД", "", "", "Товары", stock},
+      // A sale: the stock leaves at cost; revenue is owed by the buyer (62/90) and the cost
+      // of the goods sold is written off (90/41).
+      {"РасходнаяНакладная", "ОстаткиТоваров", "РАСХОД", "", "", "Товары", stockAtCost},
       {"РасходнаяНакладная",
        J,
        P,
-       "91",
-       "41",
+       "62",
+       "90",
        "Товары",
        {{"Сумма", "Товары.Сумма"},
-        {"СубконтоДт1", "Основание"},
+        {"СубконтоДт1", "Контрагент"},
         {"СубконтоКт1", "Товары.Товар"},
+        {"СубконтоКт2", "Склад"},
         {"ДокументОснование", "Основание"},
         {"Номер", "Номер"}}},
       {"РасходнаяНакладная",
        J,
        P,
-       "91",
-       "26",
+       "62",
+       "90",
        "Услуги",
        {{"Сумма", "Услуги.Сумма"},
-        {"СубконтоДт1", "Основание"},
+        {"СубконтоДт1", "Контрагент"},
         {"СубконтоКт1", "Услуги.Услуга"},
+        {"ДокументОснование", "Основание"},
+        {"Номер", "Номер"}}},
+      {"РасходнаяНакладная",
+       J,
+       P,
+       "90",
+       "41",
+       "Товары",
+       {{"Сумма", "Товары.Себестоимость"},
+        {"СубконтоДт1", "Товары.Товар"},
+        {"СубконтоКт1", "Товары.Товар"},
+        {"СубконтоКт2", "Склад"},
         {"ДокументОснование", "Основание"},
         {"Номер", "Номер"}}},
       {"ИсходящаяОплата",
@@ -621,7 +647,7 @@ TEST_F(DefaultConfig, PostingRulesFollowThePostingTable) {
        "62",
        "",
        {{"Сумма", "Сумма"}, {"СубконтоКт1", "Контрагент"}, {"ДокументОснование", "Основание"}, {"Номер", "Номер"}}},
-      {"АктВыполненныхРабот", "ОстаткиТоваров", "РАСХОД", "", "", "Товары", stock},
+      {"АктВыполненныхРабот", "ОстаткиТоваров", "РАСХОД", "", "", "Товары", stockAtCost},
       {"АктВыполненныхРабот",
        J,
        P,
@@ -651,7 +677,7 @@ TEST_F(DefaultConfig, PostingRulesFollowThePostingTable) {
        "90",
        "41",
        "Товары",
-       {{"Сумма", "Товары.Сумма"},
+       {{"Сумма", "Товары.Себестоимость"},
         {"СубконтоДт1", "Товары.Товар"},
         {"СубконтоКт1", "Товары.Товар"},
         {"СубконтоКт2", "Склад"},
