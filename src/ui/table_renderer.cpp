@@ -34,9 +34,11 @@ std::string attr(const char* name, const std::string& value) {
 // One cell; `row_index` is the stored row's index, or -1 for the template row, whose file
 // cell gets its ids from the browser when the row is added. `value` is what the input shows
 // (already in display form); `now_default` marks a template date cell defaulting to now.
+// `ref_id` is the id of the record a stored reference cell names (empty when unknown).
 void appendCell(std::string& out, const FieldMetadata& column, int row_index, const std::string& value,
-                bool with_value, bool now_default) {
-  const std::string column_attr = attr("data-column", column.Name);
+                bool with_value, bool now_default, const std::string& ref_id = "") {
+  const std::string column_attr =
+      attr("data-column", column.Name) + (column.Required && column.Type != data_type::kBool ? " required" : "");
   out += "<td>";
   switch (cellKind(column)) {
     case CellKind::Reference:
@@ -45,6 +47,7 @@ void appendCell(std::string& out, const FieldMetadata& column, int row_index, co
       out += column_attr + attr("data-ref-to", column.RefTo);
       if (!column.FilterCategory.empty()) out += attr("data-filter-category", column.FilterCategory);
       if (with_value) out += attr("value", value);
+      if (!ref_id.empty()) out += attr("data-ref-id", ref_id) + attr("data-ref-name", value);
       out += " autocomplete=\"off\"><div class=\"autocomplete-dropdown\"></div></div>";
       break;
     case CellKind::File: {
@@ -60,8 +63,8 @@ void appendCell(std::string& out, const FieldMetadata& column, int row_index, co
       break;
     }
     case CellKind::DateTime:
-      out += "<input type=\"text\" class=\"form-control-table\" data-type=\"datetime\"" + column_attr +
-             attr("value", value);
+      out += std::string("<input type=\"text\" class=\"form-control-table\" data-type=\"") +
+             (column.Type == data_type::kDate ? "date" : "datetime") + "\"" + column_attr + attr("value", value);
       if (now_default) out += " data-default=\"NOW\"";
       out += ">";
       break;
@@ -80,8 +83,11 @@ void appendStoredRow(std::string& out, const std::vector<FieldMetadata>& columns
   out += fmt::format("<tr class=\"table-row\" data-row-index=\"{}\">{}{}</td>", index, kIndexCell, index + 1);
   for (const FieldMetadata& column : columns) {
     const Value& value = Get(row, column.Name);
-    std::string text = cellKind(column) == CellKind::DateTime ? formatDateForUI(value) : cellText(value);
-    appendCell(out, column, index, text, true, false);
+    const CellKind kind = cellKind(column);
+    std::string text = kind == CellKind::DateTime ? formatDateForUI(value) : cellText(value);
+    if (column.Type == data_type::kDate) text = DateOnlyDisplay(text);
+    std::string ref_id = kind == CellKind::Reference ? cellText(Get(row, RefIdKey(column.Name))) : "";
+    appendCell(out, column, index, text, true, false, ref_id);
   }
   out += kRemoveCell;
   out += "</tr>";
@@ -92,7 +98,7 @@ void appendTemplateRow(std::string& out, const std::string& name, const std::vec
   for (const FieldMetadata& column : columns) {
     std::string text = column.Default ? cellText(*column.Default) : "";
     const bool now_default = cellKind(column) == CellKind::DateTime && text == kNowDefault;
-    if (now_default) text = DisplayNow();
+    if (now_default) text = column.Type == data_type::kDate ? DateOnlyDisplay(DisplayNow()) : DisplayNow();
     appendCell(out, column, -1, text, cellKind(column) != CellKind::Reference, now_default);
   }
   out += kRemoveCell;
@@ -152,7 +158,11 @@ std::string RenderTableComponent(const std::string& name, const std::vector<Fiel
   out += "</label>";
   out += "<div class=\"table-container\"><table class=\"table table-custom dynamic-table\"><thead><tr>"
          "<th width=\"40\">#</th>";
-  for (const FieldMetadata& column : columns) out += "<th>" + EscapeHTML(column.Name) + "</th>";
+  for (const FieldMetadata& column : columns) {
+    out += "<th>" + EscapeHTML(column.Name);
+    if (column.Required && column.Type != data_type::kBool) out += " <span class=\"text-danger\">*</span>";
+    out += "</th>";
+  }
   out += "<th width=\"40\"></th></tr></thead><tbody class=\"table-body\">";
   for (size_t i = 0; i < rows.size(); ++i) appendStoredRow(out, columns, static_cast<int>(i), rows[i]);
   out += "</tbody></table>";

@@ -19,6 +19,10 @@ namespace vorn {
 std::string RenderTableComponent(const std::string& name, const std::vector<FieldMetadata>& columns, bool required,
                                  const std::vector<LogicRule>& rules, const std::vector<Record>& rows);
 
+// The key under which a stored row carries the id of the record its reference cell
+// `column` shows by name; the cell hands it to the browser as "data-ref-id".
+inline std::string RefIdKey(const std::string& column) { return "_ref_id_" + column; }
+
 // The row records of a table part's value: the records of a list (other elements are
 // skipped); nothing for any other value.
 std::vector<Record> TableRows(const Value& value);

@@ -8,6 +8,7 @@
 #include "core/log.h"
 #include "core/log_value.h"
 #include "core/unicode.h"
+#include "metadata/employee_name.h"
 #include "metadata/registry.h"
 #include "storage/storage.h"
 #include "web/config_file.h"
@@ -132,14 +133,6 @@ std::optional<Value> EmployeeColumn(const std::string& column, const std::string
   auto rows = storage::Query(sql, {Value(name)});
   if (!rows || rows->empty()) return std::nullopt;
   return Get(rows->front(), column);
-}
-
-std::string EmployeeName(const UserMetadata& user) {
-  std::string name = user.FullName.empty() ? user.Login : user.FullName;
-  size_t b = name.find_first_not_of("\"' ");
-  if (b == std::string::npos) return "";
-  size_t e = name.find_last_not_of("\"' ");
-  return name.substr(b, e - b + 1);
 }
 
 // The configuration text that row conditions are read from. An editor that truncates the

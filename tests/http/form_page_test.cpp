@@ -153,13 +153,22 @@ TEST_F(FormWithStock, BasedOnCopiesOnlyFromRecordsTheUserMayRead) {
   EXPECT_NE(hidden.find("Форма: Заказы"), std::string::npos);
 }
 
-TEST_F(FormWithStock, ResolvesReferencesAndCreatesMissingOnesWhenAllowed) {
+TEST_F(FormWithStock, ResolvesReferencesAndCreatesOnlyTheNewRecordsTheUserChose) {
+  // "Молоко" names no product: without the user's choice to create it the save is refused,
+  // naming the row, and nothing is written.
+  const std::string lines = "\"Товары\":[{\"Товар\":\"Хлеб\",\"Количество\":\"1\"},"
+                            "{\"Товар\":\"Молоко\",\"Количество\":\"2\"},{\"Товар\":\"" +
+                            std::to_string(bread) + "\",\"Количество\":\"3\"}]";
+  auto refused = PostForm("/form/Заказы", "{\"Склад\":\"" + std::to_string(store) + "\"," + lines + "}", "operator");
+  EXPECT_EQ(Error(refused),
+            "Запись не сохранена, не найдены выбранные значения:<br>Товары, строка 2, «Товар»: «Молоко» не найдено в «Товары»");
+  EXPECT_FALSE(storage::getIDByName("Товары", "Молоко"));
+  EXPECT_TRUE(storage::ListFlat("Заказы")->empty());
+
   std::string printed;
   auto answer = PostForm("/form/Заказы",
-                         "{\"Склад\":\"" + std::to_string(store) +
-                             "\",\"Товары\":[{\"Товар\":\"Хлеб\",\"Количество\":\"1\"},"
-                             "{\"Товар\":\"Молоко\",\"Количество\":\"2\"},{\"Товар\":\"" +
-                             std::to_string(bread) + "\",\"Количество\":\"3\"}]}",
+                         "{\"Склад\":\"" + std::to_string(store) + "\"," + lines +
+                             ",\"_newReferences\":[{\"object\":\"Товары\",\"name\":\"Молоко\"}]}",
                          "operator", printed);
   ASSERT_TRUE(Succeeded(answer)) << Error(answer);
   auto milk = storage::getIDByName("Товары", "Молоко");
@@ -168,19 +177,39 @@ TEST_F(FormWithStock, ResolvesReferencesAndCreatesMissingOnesWhenAllowed) {
             std::string::npos);
   Record saved = Read("Заказы", storage::ConvertID(Get(storage::ListFlat("Заказы")->front(), "id")));
   EXPECT_EQ(storage::ConvertID(Get(saved, "Склад")), store);
-  auto lines = Get(saved, "Товары").AsList();
-  ASSERT_EQ(lines.size(), 3u);
-  EXPECT_EQ(storage::ConvertID(Get(lines[0].AsRecord(), "Товар")), bread);
-  EXPECT_EQ(storage::ConvertID(Get(lines[1].AsRecord(), "Товар")), *milk);
-  EXPECT_EQ(storage::ConvertID(Get(lines[2].AsRecord(), "Товар")), bread);
+  auto rows = Get(saved, "Товары").AsList();
+  ASSERT_EQ(rows.size(), 3u);
+  EXPECT_EQ(storage::ConvertID(Get(rows[0].AsRecord(), "Товар")), bread);
+  EXPECT_EQ(storage::ConvertID(Get(rows[1].AsRecord(), "Товар")), *milk);
+  EXPECT_EQ(storage::ConvertID(Get(rows[2].AsRecord(), "Товар")), bread);
 
-  // The manager may not add goods: the typed name stays as it was.
+  // The manager may not add goods: even chosen, the name is refused and nothing is created.
   auto kept = PostForm("/form/Заказы",
-                       "{\"Менеджер\":\"manager\",\"Товары\":[{\"Товар\":\"Сыр\",\"Количество\":\"1\"}]}", "manager");
-  ASSERT_TRUE(Succeeded(kept)) << Error(kept);
+                       "{\"Менеджер\":\"manager\",\"Товары\":[{\"Товар\":\"Сыр\",\"Количество\":\"1\"}],"
+                       "\"_newReferences\":[{\"object\":\"Товары\",\"name\":\"Сыр\"}]}",
+                       "manager");
+  EXPECT_NE(Error(kept).find("«Сыр» не найдено в «Товары»"), std::string::npos) << Error(kept);
   EXPECT_FALSE(storage::getIDByName("Товары", "Сыр"));
-  auto rows = storage::Query("SELECT Товар FROM \"Заказы_Товары\" WHERE Товар = 'Сыр'", {});
-  EXPECT_EQ(rows->size(), 1u);
+}
+
+TEST_F(FormWithStock, RefusesEmptyRequiredFieldsAndCellsNamingFieldAndRow) {
+  // The fixture's goods name and the order line's product are required.
+  auto unnamed = PostForm("/form/Товары", "{\"id\":\"\",\"Наименование\":\"  \"}");
+  EXPECT_EQ(Error(unnamed), "Запись не сохранена:<br>не заполнено обязательное поле «Наименование»");
+  auto absent = PostForm("/form/Товары", "{\"id\":\"\"}");
+  EXPECT_EQ(Error(absent), "Запись не сохранена:<br>не заполнено обязательное поле «Наименование»");
+  EXPECT_EQ(storage::ListFlat("Товары")->size(), 1u);
+
+  auto blank_line = PostForm("/form/Заказы", "{\"Склад\":\"Основной\",\"Товары\":[{\"Товар\":\"Хлеб\","
+                                             "\"Количество\":\"1\"},{\"Товар\":\"\",\"Количество\":\"2\"}],"
+                                             "\"_isPost\":true}");
+  EXPECT_EQ(Error(blank_line), "Запись не сохранена:<br>Товары, строка 2: не заполнено обязательное поле «Товар»");
+  EXPECT_TRUE(storage::ListFlat("Заказы")->empty());
+  EXPECT_TRUE(Movements().empty());
+
+  // An update that leaves the name out keeps the stored one.
+  auto renamed = PostForm("/form/Товары/" + std::to_string(bread), "{\"ЦенаПродажи\":\"5\"}");
+  EXPECT_TRUE(Succeeded(renamed)) << Error(renamed);
 }
 
 TEST_F(FormWithStock, ShowsExistingNewAndBasedOnRecords) {

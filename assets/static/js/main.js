@@ -124,28 +124,147 @@
   // Drop-down of search hits, shared by select search boxes and table reference cells
   // ---------------------------------------------------------------------------------
 
-  function renderDropdown(dropdown, hits, choose) {
+  // `create`, when given, is { text, choose }: a last item offering to create a new record
+  // named as typed, shown only when no hit carries exactly that name.
+  function renderDropdown(dropdown, hits, choose, create) {
     dropdown.innerHTML = '';
-    hits.forEach(function (hit) {
+    const addItem = function (className, text, onChoose) {
       const item = document.createElement('div');
-      item.className = 'autocomplete-item' + (hit.is_group ? ' is-folder' : '');
-      item.textContent = hit.name;
-      if (hit.indent !== undefined && hit.indent !== null) {
-        item.style.paddingLeft = (1.2 + 1.5 * hit.indent) + 'rem';
-      }
+      item.className = className;
+      item.textContent = text;
       item.addEventListener('click', function (e) {
         e.stopPropagation();
-        choose(hit);
+        onChoose();
         dropdown.classList.remove('show');
       });
       dropdown.appendChild(item);
+      return item;
+    };
+    hits.forEach(function (hit) {
+      const item = addItem('autocomplete-item' + (hit.is_group ? ' is-folder' : ''), hit.name, function () { choose(hit); });
+      if (hit.indent !== undefined && hit.indent !== null) {
+        item.style.paddingLeft = (1.2 + 1.5 * hit.indent) + 'rem';
+      }
     });
-    dropdown.classList.toggle('show', hits.length > 0);
+    if (create && create.text && !exactHits(hits, create.text).length) {
+      addItem('autocomplete-item autocomplete-create', '+ Создать «' + create.text + '»', create.choose);
+    }
+    dropdown.classList.toggle('show', dropdown.children.length > 0);
   }
 
   function hideWhenClickedOutside(container, dropdown) {
     document.addEventListener('click', function (e) {
       if (!container.contains(e.target)) dropdown.classList.remove('show');
+    });
+  }
+
+  // ArrowDown/ArrowUp move through the shown hits, Enter chooses the marked one, Escape
+  // closes the list. Enter with no list shown is left to the form (it submits).
+  function keyboardForDropdown(input, dropdown) {
+    input.addEventListener('keydown', function (e) {
+      const open = dropdown.classList.contains('show');
+      const items = Array.prototype.slice.call(dropdown.querySelectorAll('.autocomplete-item'));
+      let index = items.findIndex(function (item) { return item.classList.contains('active'); });
+      if (e.key === 'Tab') {
+        // Leaving the field closes its list; the typed text is settled on "change".
+        dropdown.classList.remove('show');
+        return;
+      }
+      if (e.key === 'Escape') {
+        if (open) {
+          dropdown.classList.remove('show');
+          e.preventDefault();
+          e.stopPropagation();
+        }
+        return;
+      }
+      if (!open || !items.length) return;
+      if (e.key === 'ArrowDown' || e.key === 'ArrowUp') {
+        e.preventDefault();
+        if (index !== -1) items[index].classList.remove('active');
+        index = e.key === 'ArrowDown' ? (index + 1) % items.length : (index <= 0 ? items.length - 1 : index - 1);
+        items[index].classList.add('active');
+        items[index].scrollIntoView({ block: 'nearest' });
+      } else if (e.key === 'Enter') {
+        e.preventDefault();
+        e.stopPropagation();
+        // Without a marked hit only a hit of exactly the typed name (or the only hit) is
+        // taken: the first of several similar names is never a guess.
+        let chosen = index === -1 ? null : items[index];
+        if (!chosen) {
+          const hits = items.filter(function (item) { return !item.classList.contains('autocomplete-create'); });
+          chosen = hits.find(function (item) { return sameName(item.textContent, input.value); }) ||
+              (hits.length === 1 ? hits[0] : null);
+        }
+        if (chosen) chosen.click();
+      }
+    });
+  }
+
+  // ---------------------------------------------------------------------------------
+  // The record a reference field names: chosen from the hits, matched exactly when typed,
+  // marked "not found" at once when nothing matches, or created on save only when the user
+  // picked "+ Создать" (a typo never becomes a record)
+  // ---------------------------------------------------------------------------------
+
+  function sameName(a, b) { return String(a).trim().toLowerCase() === String(b).trim().toLowerCase(); }
+
+  function exactHits(hits, text) {
+    return hits.filter(function (hit) { return sameName(hit.name, text); });
+  }
+
+  // The chosen record's fields as data-ref- attributes, read by the rule scripts; those of
+  // an earlier choice are dropped first.
+  function applyRefFields(el, fields) {
+    clearRefFields(el);
+    if (!fields) return;
+    const set = [];
+    Object.keys(fields).forEach(function (name) {
+      const value = fields[name];
+      if (value === null || typeof value === 'object') return;
+      if (['to', 'id', 'name', 'create'].indexOf(name) !== -1) return;  // the field's own attributes
+      el.setAttribute('data-ref-' + name, value);
+      set.push('data-ref-' + name);
+    });
+    el._refFields = set;
+  }
+
+  // Typing over a choice: the rules must not read the fields of the record chosen before.
+  function clearRefFields(el) {
+    (el._refFields || []).forEach(function (name) { el.removeAttribute(name); });
+    el._refFields = [];
+  }
+
+  function clearRefMarks(el) {
+    el.classList.remove('is-invalid', 'ref-not-found', 'ref-new');
+    el.removeAttribute('title');
+  }
+
+  function markNotFound(el, text, refTo) {
+    el.classList.remove('ref-new');
+    el.classList.add('is-invalid', 'ref-not-found');
+    el.title = refTo ? '«' + text + '» не найдено в «' + refTo + '»' : '«' + text + '» не найдено';
+  }
+
+  function markNew(el, text, refTo) {
+    el.classList.remove('is-invalid', 'ref-not-found');
+    el.classList.add('ref-new');
+    el.title = 'При записи будет создан новый элемент «' + text + '» в «' + refTo + '»';
+  }
+
+  // After the user leaves a typed reference: a single record of exactly that name is taken
+  // as chosen, otherwise the field is marked as not found. `settled()` tells whether a
+  // choice was made meanwhile; `take(hit)` chooses.
+  function settleTyped(el, text, refTo, category, settled, take) {
+    if (!refTo) {
+      markNotFound(el, text, '');
+      return;
+    }
+    fetchHits(refTo, text, category).then(function (hits) {
+      if (settled()) return;
+      const exact = exactHits(hits, text);
+      if (exact.length === 1) take(exact[0]);
+      else markNotFound(el, text, refTo);
     });
   }
 
@@ -173,9 +292,18 @@
       select.add(option);
     }
     select.value = id;
+    delete select.dataset.refCreate;
     input.value = hit.name;
-    // Bubbles so that the form script also copies the chosen record's fields onto the select.
+    clearRefMarks(input);
+    applyRefFields(select, hit.fields);
+    // Bubbles so that the rule scripts listening on the form see the choice.
     fire(select, 'change', true);
+  }
+
+  // The search box's text no longer names the selected record: nothing is selected.
+  function dropSelection(select) {
+    select.value = '';
+    delete select.dataset.refCreate;
   }
 
   function initSelectSearch(select) {
@@ -205,18 +333,59 @@
       box.chosen();
       chooseOption(select, input, hit);
     };
+    const createNew = function (text) {
+      box.chosen();
+      let option = Array.prototype.find.call(select.options, function (o) { return o.value === text; });
+      if (!option) {
+        option = new Option(text, text, true, true);
+        select.add(option);
+      }
+      select.value = text;
+      select.dataset.refCreate = '1';
+      input.value = text;
+      markNew(input, text, refTo);
+    };
+    const category = function () { return select.getAttribute('data-filter-category'); };
     box = searchBox(function (current) {
       const filter = input.value;
       if (refTo) {
-        fetchHits(refTo, filter, select.getAttribute('data-filter-category')).then(function (hits) {
-          if (current() && input.value === filter) renderDropdown(dropdown, hits, choose);
+        fetchHits(refTo, filter, category()).then(function (hits) {
+          if (!current() || input.value !== filter) return;
+          renderDropdown(dropdown, hits, choose, { text: filter.trim(), choose: function () { createNew(filter.trim()); } });
         });
       } else {
         renderDropdown(dropdown, localHits(select, filter), choose);
       }
     });
+    const selectedText = function () {
+      const option = select.options[select.selectedIndex];
+      return option && option.value ? stripIndent(option.text) : '';
+    };
     input.addEventListener('focus', box.run);
-    input.addEventListener('input', box.typed);
+    input.addEventListener('input', function () {
+      clearRefMarks(input);
+      if (!sameName(input.value, selectedText())) {
+        dropSelection(select);
+        clearRefFields(select);
+      }
+      box.typed();
+    });
+    input.addEventListener('change', function () {
+      const text = input.value.trim();
+      if (!text) {
+        dropSelection(select);
+        return;
+      }
+      if (select.value && sameName(text, selectedText())) return;
+      if (!refTo) {
+        const exact = exactHits(localHits(select, text), text);
+        if (exact.length === 1) choose(exact[0]);
+        else markNotFound(input, text, '');
+        return;
+      }
+      settleTyped(input, text, refTo, category(), function () { return !!select.value; }, choose);
+    });
+    keyboardForDropdown(input, dropdown);
     hideWhenClickedOutside(container, dropdown);
   }
 
@@ -228,31 +397,61 @@
   // Reference cells of table parts
   // ---------------------------------------------------------------------------------
 
+  // A table reference cell keeps the chosen record's id in data-ref-id (and its name in
+  // data-ref-name), or data-ref-create when the user chose to create a record of that name.
   function initTableAutocomplete(root) {
     root.querySelectorAll('.form-control-table-autocomplete').forEach(function (cell) {
       if (cell.dataset.init === 'true') return;
       const dropdown = cell.nextElementSibling;
       if (!dropdown) return;
+      const refTo = cell.getAttribute('data-ref-to') || '';
+      const category = function () { return cell.getAttribute('data-filter-category'); };
       let box = null;
       const choose = function (hit) {
         box.chosen();
+        applyRefFields(cell, hit.fields);
         cell.value = hit.name;
+        cell.dataset.refId = String(hit.id);
+        cell.dataset.refName = hit.name;
+        delete cell.dataset.refCreate;
+        clearRefMarks(cell);
         fire(cell, 'input', true);
         fire(cell, 'change', true);
       };
+      const createNew = function (text) {
+        box.chosen();
+        cell.value = text;
+        delete cell.dataset.refId;
+        cell.dataset.refName = text;
+        cell.dataset.refCreate = '1';
+        markNew(cell, text, refTo);
+      };
       box = searchBox(function (current) {
         const filter = cell.value;
-        fetchHits(cell.getAttribute('data-ref-to') || '', filter, cell.getAttribute('data-filter-category'))
-          .then(function (hits) {
-            if (current() && cell.value === filter) renderDropdown(dropdown, hits, choose);
-          });
+        fetchHits(refTo, filter, category()).then(function (hits) {
+          if (!current() || cell.value !== filter) return;
+          renderDropdown(dropdown, hits, choose, { text: filter.trim(), choose: function () { createNew(filter.trim()); } });
+        });
       });
       cell.addEventListener('focus', function () { if (cell.value) box.run(); });
       cell.addEventListener('input', function (e) {
         // The events fired after a choice are not typing.
         if (e && e.isTrusted === false) return;
+        delete cell.dataset.refId;
+        delete cell.dataset.refCreate;
+        clearRefMarks(cell);
+        clearRefFields(cell);
         box.typed();
       });
+      cell.addEventListener('change', function (e) {
+        if (e && e.isTrusted === false) return;
+        const text = cell.value.trim();
+        if (!text || cell.dataset.refId || cell.dataset.refCreate) return;
+        settleTyped(cell, text, refTo, category(), function () {
+          return !!(cell.dataset.refId || cell.dataset.refCreate) || cell.value.trim() !== text;
+        }, choose);
+      });
+      keyboardForDropdown(cell, dropdown);
       hideWhenClickedOutside(cell.parentNode, dropdown);
       cell.dataset.init = 'true';
     });
@@ -262,31 +461,51 @@
   // Date pickers
   // ---------------------------------------------------------------------------------
 
-  function initDatePickers(root) {
-    root.querySelectorAll('[data-type="datetime"]').forEach(function (input) {
-      if (input._flatpickr) return;
-      if (!input.value && input.getAttribute('data-default') === 'NOW') input.value = displayNow();
-      if (window.IMask) {
-        window.IMask(input, { mask: '00.00.0000 00:00', lazy: true });
+  // Date-time inputs (data-type "datetime") and date-only inputs (data-type "date", a whole
+  // day with no clock: the picker never adds a time). With `lazy`, the cells of stored table
+  // rows get their mask and picker when first focused, so a form of many rows opens fast.
+  function initDatePickers(root, lazy) {
+    root.querySelectorAll('[data-type="datetime"], [data-type="date"]').forEach(function (input) {
+      if (input._flatpickr || input.dataset.pickerPending === 'true') return;
+      const dateOnly = input.getAttribute('data-type') === 'date';
+      if (!input.value && input.getAttribute('data-default') === 'NOW') {
+        input.value = dateOnly ? displayNow().substring(0, 10) : displayNow();
       }
-      if (!window.flatpickr) return;
-      const locale = (window.flatpickr.l10ns && window.flatpickr.l10ns.ru) || 'ru';
-      const picker = window.flatpickr(input, {
-        enableTime: true,
-        time_24hr: true,
-        dateFormat: 'd.m.Y H:i',
-        allowInput: true,
-        disableMobile: true,
-        locale: locale,
-        onClose: function () {
-          fire(input, 'input', true);
-          fire(input, 'change', true);
-        },
-      });
-      const group = input.closest('.input-group-custom');
-      const trigger = group && group.querySelector('.btn-calendar-trigger');
-      if (trigger) trigger.addEventListener('click', function () { picker.open(); });
+      if (lazy && input.classList.contains('form-control-table')) {
+        input.dataset.pickerPending = 'true';
+        input.addEventListener('focus', function () {
+          delete input.dataset.pickerPending;
+          attachDatePicker(input, dateOnly);
+        }, { once: true });
+        return;
+      }
+      attachDatePicker(input, dateOnly);
     });
+  }
+
+  function attachDatePicker(input, dateOnly) {
+    if (input._flatpickr) return;
+    const mask = window.IMask ? window.IMask(input, { mask: dateOnly ? '00.00.0000' : '00.00.0000 00:00', lazy: true }) : null;
+    if (!window.flatpickr) return;
+    const locale = (window.flatpickr.l10ns && window.flatpickr.l10ns.ru) || 'ru';
+    const picker = window.flatpickr(input, {
+      enableTime: !dateOnly,
+      time_24hr: true,
+      dateFormat: dateOnly ? 'd.m.Y' : 'd.m.Y H:i',
+      allowInput: true,
+      disableMobile: true,
+      locale: locale,
+      // The picker writes the field itself: the mask takes that value before the events.
+      onChange: function () { if (mask) mask.updateValue(); },
+      onClose: function () {
+        if (mask) mask.updateValue();
+        fire(input, 'input', true);
+        fire(input, 'change', true);
+      },
+    });
+    const group = input.closest('.input-group-custom');
+    const trigger = group && group.querySelector('.btn-calendar-trigger');
+    if (trigger) trigger.addEventListener('click', function () { picker.open(); });
   }
 
   // ---------------------------------------------------------------------------------
@@ -512,8 +731,11 @@
 
   function executeAction(id, action) {
     if (SUBMIT_ACTIONS.indexOf(action) !== -1) {
-      recordedAction = action;
       const form = document.getElementById('dynamic-form');
+      // Saving a posted document without posting it cancels its posting: asked first.
+      if (action === 'SAVE' && form && form.getAttribute('data-posted') === '1' &&
+          !confirm('Документ проведен. Записать его без проведения? Движения документа будут удалены.')) return;
+      recordedAction = action;
       if (form) form.requestSubmit();
     } else if (action === 'CLOSE') {
       window.history.back();
@@ -529,6 +751,8 @@
     let firstInvalid = null;
     let invalid = 0;
     form.querySelectorAll('[required]').forEach(function (el) {
+      const row = el.closest('.table-body tr');
+      if (row && !rowFilled(row)) return;
       const empty = el.type === 'checkbox' ? !el.checked : String(el.value || '').trim() === '';
       if (!empty) return;
       let marked = el;
@@ -555,18 +779,40 @@
     }
   }
 
+  function rowCells(row) { return row.querySelectorAll('input[data-column], textarea[data-column]'); }
+
+  function rowFilled(row) {
+    return Array.prototype.some.call(rowCells(row), function (cell) { return String(cell.value).trim() !== ''; });
+  }
+
+  // A reference cell is sent as the id of the record chosen in it, so the server never looks
+  // the name up again; a typed name goes as typed.
+  function cellValue(cell) {
+    if (cell.dataset.refId && cell.value === cell.dataset.refName) return cell.dataset.refId;
+    return cell.value;
+  }
+
   function collectTableRows(container) {
     const rows = [];
     container.querySelectorAll('.table-body tr').forEach(function (row) {
+      if (!rowFilled(row)) return;
       const entry = {};
-      let filled = false;
-      row.querySelectorAll('input[data-column], textarea[data-column]').forEach(function (cell) {
-        entry[cell.getAttribute('data-column')] = cell.value;
-        if (String(cell.value).trim() !== '') filled = true;
-      });
-      if (filled) rows.push(entry);
+      rowCells(row).forEach(function (cell) { entry[cell.getAttribute('data-column')] = cellValue(cell); });
+      rows.push(entry);
     });
     return rows;
+  }
+
+  // The new referenced records the user chose to create, for the server.
+  function newReferences(form) {
+    const chosen = [];
+    form.querySelectorAll('.form-control-table-autocomplete[data-ref-create="1"]').forEach(function (cell) {
+      if (cell.value.trim() === cell.dataset.refName) chosen.push({ object: cell.getAttribute('data-ref-to'), name: cell.dataset.refName });
+    });
+    form.querySelectorAll('select[data-ref-create="1"]').forEach(function (select) {
+      if (select.value) chosen.push({ object: select.getAttribute('data-ref-to'), name: select.value });
+    });
+    return chosen;
   }
 
   function collectForm(form) {
@@ -592,6 +838,8 @@
       payload[name] = rows;
       if (required === '1' && rows.length === 0) requiredEmpty.push(name);
     });
+    const created = newReferences(form);
+    if (created.length) payload._newReferences = created;
     if (recordedAction === 'POST') payload._isPost = true;
     if (recordedAction) payload._action = recordedAction;
     return { payload: payload, requiredEmpty: requiredEmpty };
@@ -602,6 +850,13 @@
     document.querySelectorAll('.is-invalid').forEach(function (el) { el.classList.remove('is-invalid'); });
     if (!validateRequired(form)) {
       showError('Пожалуйста, заполните все обязательные поля, отмеченные звездочкой (*).', 'Не все поля заполнены');
+      return;
+    }
+    const unknown = form.querySelectorAll('.ref-not-found');
+    if (unknown.length) {
+      const lines = Array.prototype.map.call(unknown, function (el) { return el.title; });
+      unknown[0].focus();
+      showError(lines.join('\n'), 'Значения не найдены');
       return;
     }
     const objectName = objectNameFromPath();
@@ -634,8 +889,21 @@
       });
   }
 
+  // Enter in a one-line field submits the form with the last recorded action (a search
+  // box whose list of hits is open chooses from the list instead).
+  function submitOnEnter(form) {
+    form.addEventListener('keydown', function (e) {
+      if (e.key !== 'Enter' || e.defaultPrevented || e.isComposing) return;
+      const target = e.target;
+      if (!target || target.tagName !== 'INPUT' || target.type === 'file' || target.type === 'button') return;
+      e.preventDefault();
+      form.requestSubmit();
+    });
+  }
+
   function initForm(form) {
     form.addEventListener('submit', function (e) { submitForm(form, e); });
+    submitOnEnter(form);
     const card = form.closest('.card-premium');
     if (card) card.style.overflow = 'visible';
     const body = form.closest('.card-body') || form.closest('.card-body-premium');
@@ -646,7 +914,7 @@
     });
     initSelectSearchBoxes(document);
     initTableAutocomplete(document);
-    initDatePickers(document);
+    initDatePickers(document, true);
     initFilePreviews(document);
   }
 

@@ -17,6 +17,7 @@ namespace vorn::functions {
 using Args = std::vector<Value>;
 
 Result<Value> Create(Context& context, const Args& args);    // СОЗДАТЬ
+Result<Value> CurrentUser(Context& context, const Args& args);  // ТЕКУЩИЙПОЛЬЗОВАТЕЛЬ
 Result<Value> Find(Context& context, const Args& args);      // НАЙТИ
 Result<Value> FindAll(Context& context, const Args& args);   // НАЙТИ_ВСЕ
 Result<Value> Get(Context& context, const Args& args);       // ПОЛУЧИТЬ

@@ -17,7 +17,7 @@ void RegisterFunctions(Registry& registry) {
       {"ТЕКУЩАЯДАТА", Placeholder("CurrentDate")},
       {"ТЕКУЩАЯРОЛЬ", Placeholder("CurrentRole")},
       {"ТЕКУЩЕЕВРЕМЯ", Placeholder("CurrentTime")},
-      {"ТЕКУЩИЙПОЛЬЗОВАТЕЛЬ", Placeholder("CurrentUser")},
+      {"ТЕКУЩИЙПОЛЬЗОВАТЕЛЬ", CurrentUser},
       {"РАЗНОСТЬ_ДАТ", Placeholder("DateDiff")},
       {"ДЕНЬ", Placeholder("Day")},
       {"УДАЛИТЬ_ОБЪЕКТ", Placeholder("Delete")},

@@ -7,6 +7,7 @@
 #include "core/json.h"
 #include "core/log.h"
 #include "core/unicode.h"
+#include "engine/logic.h"
 #include "metadata/registry.h"
 #include "storage/storage.h"
 #include "ui/descriptor_value.h"
@@ -52,6 +53,28 @@ void CopyFromBase(Record& record, const ObjectMetadata& object, const Record& so
       copied.push_back(std::move(copy));
     }
     if (!copied.empty()) record[part.Name] = Value::RecordList(std::move(copied));
+  }
+}
+
+// The object's on-create rules run on a new record when its form is built (also when it is
+// created on the basis of another record), so the user sees what they fill in (the
+// organisation and warehouse of the settings, the manager, an amount taken from the
+// basis) before saving. A failing rule is logged and the form still opens.
+void RunCreationRules(Record& record, const ObjectMetadata& object, const std::string& login) {
+  auto on_create = [](const LogicRule& rule) { return rule.Event == "ON_CREATE"; };
+  if (std::ranges::none_of(object.Rules, on_create)) return;
+  Value data(std::move(record));
+  if (auto done = ExecuteLogic("ON_CREATE", data, object, {login}); !done)
+    PrintLine(fmt::format("[UI] Ошибка правил создания {}: {}", object.Name, done.error().message));
+  record = std::move(data.AsRecord());
+  // A reference set by name (ТЕКУЩИЙПОЛЬЗОВАТЕЛЬ() gives the employee's name) is held by
+  // id, as the references of a stored record are read.
+  for (const FieldMetadata& field : object.Fields) {
+    auto found = record.find(field.Name);
+    if (field.Type != data_type::kRef || found == record.end() || !found->second.IsText()) continue;
+    const std::string text = TrimSpace(found->second.AsText());
+    if (text.empty() || ParseInteger(text)) continue;
+    if (auto id = storage::getIDByName(field.RefTo, text)) found->second = Value(*id);
   }
 }
 
@@ -149,6 +172,7 @@ void showForm(const WebRequest& request, httplib::Response& response, const Obje
     std::string base_id = request.http.get_param_value("base_id");
     if (!base.empty() && !base_id.empty())
       if (auto source = BaseRecord(login, base, base_id)) CopyFromBase(*record, object, *source, base, base_id);
+    RunCreationRules(*record, object, login);
   }
 
   if (record) {

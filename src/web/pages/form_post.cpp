@@ -1,6 +1,8 @@
 // The form page's POST: save, post and unpost a record sent by the browser as JSON, with
 // the user's rights, the configured logic around saving and reference resolution.
 
+#include <set>
+
 #include <fmt/format.h>
 
 #include "core/json.h"
@@ -29,52 +31,81 @@ void Refuse(httplib::Response& response, const std::string& error) {
   Answer(response, Record{{"success", Value(false)}, {"error", Value(error)}});
 }
 
+// The new referenced records the user chose to create in the form (the key
+// "_newReferences": a list of {"object", "name"}), as (object, name) pairs; the key is
+// removed from the record.
+using NewReferences = std::set<std::pair<std::string, std::string>>;
+
+NewReferences TakeNewReferences(Record& record) {
+  NewReferences chosen;
+  auto found = record.find("_newReferences");
+  if (found == record.end()) return chosen;
+  if (found->second.IsList())
+    for (const Value& entry : found->second.AsList())
+      if (entry.IsRecord())
+        chosen.emplace(ToText(Get(entry.AsRecord(), "object")), TrimSpace(ToText(Get(entry.AsRecord(), "name"))));
+  record.erase(found);
+  return chosen;
+}
+
 // A typed reference to `target` as a record id: the id or the name of a record the user may
-// read, or a record created with that name when the user may add to `target`; else the
-// value as typed. A reference to a record the user may not read is refused.
-Result<Value> ResolveReference(const std::string& target, const Value& value, const std::string& login) {
+// read, or a record created with that name when the user chose to create it and may add to
+// `target`. Nothing when the text names no readable record: a typo never becomes a record.
+// A reference to a record the user may not read is refused.
+Result<std::optional<Value>> ResolveReference(const std::string& target, const Value& value, const std::string& login,
+                                              const NewReferences& chosen) {
   std::string text = TrimSpace(ToText(value));
   if (text.empty() || text == "0" || text == "<nil>") return Value("");
   auto found = ResolveReadableReference(login, target, text);
   if (!found) return std::unexpected(found.error());
   if (*found) return Value(**found);
-  if (HasAccess(login, target, "ДОБАВЛЕНИЕ")) {
+  if (chosen.contains({target, text}) && HasAccess(login, target, "ДОБАВЛЕНИЕ")) {
     if (auto id = storage::Save(target, Record{{"Наименование", Value(text)}})) {
       PrintLine(fmt::format("[AutoCreate] Создана новая запись в '{}': {} (ID: {})", target, LogValue(text), *id));
       return Value(*id);
     }
   }
-  // A bare number left as typed would be turned into that record's name when saved.
-  if (ParseInteger(text)) return Fail("Ссылка на запись " + target + " (id " + text + "): запись не найдена");
-  return value;
+  return std::optional<Value>();
 }
 
-Status ResolveCell(Value& cell, const std::string& target, const std::string& login) {
-  auto resolved = ResolveReference(target, cell, login);
-  if (!resolved) return std::unexpected(resolved.error());
-  cell = std::move(*resolved);
-  return Ok();
-}
-
+// Turns the record's typed references into ids; the refusal names every one that matches
+// no record.
 Status ResolveReferences(Record& record, const ObjectMetadata& object, const std::string& login) {
+  const NewReferences chosen = TakeNewReferences(record);
+  std::vector<std::string> unknown;
+  auto resolve = [&](const FieldMetadata& field, Value& value, const std::string& where) -> Status {
+    auto id = ResolveReference(field.RefTo, value, login, chosen);
+    if (!id) return std::unexpected(id.error());
+    if (*id) value = std::move(**id);
+    else
+      unknown.push_back(fmt::format("{}«{}»: «{}» не найдено в «{}»", where, field.Name, TrimSpace(ToText(value)),
+                                    field.RefTo));
+    return Ok();
+  };
   for (const auto& field : object.Fields) {
     auto found = record.find(field.Name);
     if (field.Type == data_type::kRef && found != record.end())
-      if (auto done = ResolveCell(found->second, field.RefTo, login); !done) return done;
+      if (auto done = resolve(field, found->second, ""); !done) return done;
   }
   for (const auto& part : object.TableParts) {
     auto found = record.find(part.Name);
     if (found == record.end() || !found->second.IsList()) continue;
+    size_t number = 0;
     for (Value& row : found->second.AsList()) {
       if (!row.IsRecord()) continue;
+      ++number;
       for (const auto& column : part.Columns) {
         auto cell = row.AsRecord().find(column.Name);
         if (column.Type == data_type::kRef && cell != row.AsRecord().end())
-          if (auto done = ResolveCell(cell->second, column.RefTo, login); !done) return done;
+          if (auto done = resolve(column, cell->second, fmt::format("{}, строка {}, ", part.Name, number)); !done)
+            return done;
       }
     }
   }
-  return Ok();
+  if (unknown.empty()) return Ok();
+  std::string message = "Запись не сохранена, не найдены выбранные значения:";
+  for (const std::string& line : unknown) message += "<br>" + line;
+  return Fail(message);
 }
 
 // Amounts, prices, totals, quantities, hours and discounts typed with a decimal comma.
@@ -168,6 +199,7 @@ void save(httplib::Response& response, const ObjectMetadata& object, Record& rec
     return Refuse(response, "Ошибка перед сохранением: " + done.error().message);
   if (auto done = ExecuteLogic("ПРИ_СОХРАНЕНИИ", data, object, {login}); !done)
     return Refuse(response, "Ошибка сохранения: " + done.error().message);
+  if (auto missing = MissingRequired(object, changed, existing)) return Refuse(response, *missing);
   // The saved row must stay within the user's row condition, or nothing is saved.
   Result<int64_t> saved = 0;
   auto written = storage::WithTransaction([&]() -> Status {

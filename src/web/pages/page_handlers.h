@@ -44,6 +44,12 @@ void ShowTableReferences(Record& record, const ObjectMetadata& object);
 // Whether a stored "_posted" value means posted.
 bool IsPosted(const Value& posted);
 
+// The Russian refusal naming every required header field and every required table-part
+// cell (with its part and row number from 1) that `record` leaves empty; nothing when all
+// are filled. Flags are never missing. A header field absent from an update (`existing`)
+// is not checked.
+std::optional<std::string> MissingRequired(const ObjectMetadata& object, const Record& record, bool existing);
+
 // Texts as a template list.
 Value TextList(const std::vector<std::string>& texts);
 

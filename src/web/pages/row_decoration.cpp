@@ -1,13 +1,16 @@
 #include "web/pages/row_decoration.h"
 
 #include <algorithm>
+#include <map>
 #include <optional>
 #include <set>
 
 #include <fmt/format.h>
 
+#include "core/flag.h"
 #include "core/numbers.h"
 #include "core/unicode.h"
+#include "ui/date_display.h"
 #include "ui/html_escape.h"
 #include "web/pages/page_handlers.h"
 
@@ -45,10 +48,30 @@ std::optional<std::string> DocumentLink(const Record& record, const Value& value
 
 void DecorateRow(Record& record, const ObjectMetadata& object, const std::vector<std::string>& amount_fragments) {
   std::set<std::string> files;
-  for (const auto& field : object.Fields)
+  std::map<std::string, std::string> typed;  // dates and flags, shown as people read them
+  for (const auto& field : object.Fields) {
     if (field.Type == data_type::kFile) files.insert(field.Name);
+    if (field.Type == data_type::kDate || field.Type == data_type::kDateTime || field.Type == data_type::kBool)
+      typed[field.Name] = field.Type;
+  }
   Record markup;
   for (auto& [key, value] : record) {
+    if (key == "_children") {
+      // The rows of a tree are shown like the rows above them.
+      if (value.IsList())
+        for (Value& child : value.AsList())
+          if (child.IsRecord()) DecorateRow(child.AsRecord(), object, amount_fragments);
+      continue;
+    }
+    if (auto type = typed.find(key); type != typed.end()) {
+      if (type->second == data_type::kBool) {
+        value = Value(FlagIsSet(value) ? "Да" : "Нет");
+      } else if (value.IsText() && !value.AsText().empty()) {
+        std::string shown = formatDateForUI(value);
+        value = Value(type->second == data_type::kDate ? DateOnlyDisplay(shown) : shown);
+      }
+      continue;
+    }
     if (key == "Номер" && object.Type == object_type::kDocument && record.contains("_posted")) {
       std::string text = ToText(value);
       if (!text.empty() && text != "<nil>") {

@@ -55,6 +55,16 @@ TEST_F(FunctionTest, PlaceholdersLogTheirNameAndGiveNull) {
   EXPECT_THAT(out, HasSubstr("Вызов функции Year\n"));
 }
 
+TEST_F(FunctionTest, CurrentUserGivesTheEmployeeNameOfTheUserTheLogicRunsFor) {
+  EXPECT_EQ(Call("ТЕКУЩИЙПОЛЬЗОВАТЕЛЬ", {}), Value("tester"));  // not configured: the login
+  UserMetadata user;
+  user.Login = "tester";
+  user.FullName = " 'Петров Пётр' ";
+  GlobalRegistry().AddUser(user);
+  EXPECT_EQ(Call("ТЕКУЩИЙПОЛЬЗОВАТЕЛЬ", {}), Value("Петров Пётр"));
+  EXPECT_EQ(evaluateMathExpression(*context, "ТЕКУЩИЙПОЛЬЗОВАТЕЛЬ()"), Value("Петров Пётр"));
+}
+
 TEST_F(FunctionTest, IsEmpty) {
   const std::pair<std::vector<Value>, bool> cases[] = {
       {{}, true},

@@ -171,6 +171,12 @@ TEST(FormTemplate, ToolbarHiddenFieldAndLogic) {
   EXPECT_EQ(plain.find("/print/"), std::string::npos);
   EXPECT_EQ(plain.find("dsl-logic-container"), std::string::npos);
 
+  // A new record (its defaults, no id yet) can be neither printed nor used as a basis.
+  descriptor.Data = Value(Record{{"Номер", Value("СЧ-0001")}});
+  const std::string fresh =
+      RenderContent(descriptor, {{"AllDocuments", Value(targets)}, {"HasPrintTemplate", Value(true)}});
+  EXPECT_EQ(fresh.find("form-toolbar"), std::string::npos) << fresh;
+
   // A record without data (absent or empty) has neither tool bar nor hidden id.
   for (const Value& data : {Value(), Value(Record{})}) {
     descriptor.Data = data;

@@ -78,6 +78,26 @@ TEST(TableComponent, RequiredTableHasStarAndFlag) {
   EXPECT_EQ(html.find(" required"), std::string::npos);  // no cell is marked required
 }
 
+// A required column is starred in the head and its cells, stored and new, carry "required";
+// a reference cell keeps the id of the record it names.
+TEST(TableComponent, RequiredColumnsAreMarkedAndReferenceCellsKeepTheirId) {
+  FieldMetadata product = Field("Товар", "ВЫБОР", "Товары");
+  product.Required = true;
+  const std::string html = RenderTableComponent(
+      "Строки", {product, Field("Количество", "ЧИСЛО")}, false, {},
+      {Record{{"Товар", Value("Стул")}, {RefIdKey("Товар"), Value(int64_t{2})}, {"Количество", Value(1.0)}}});
+  EXPECT_NE(html.find("<th>Товар <span class=\"text-danger\">*</span></th>"), std::string::npos) << html;
+  EXPECT_NE(html.find("<th>Количество</th>"), std::string::npos);
+  EXPECT_NE(html.find("data-column=\"Товар\" required data-ref-to=\"Товары\" value=\"Стул\" data-ref-id=\"2\" "
+                      "data-ref-name=\"Стул\""),
+            std::string::npos)
+      << html;
+  const std::string row_template = Between(html, "<template", "</template>");
+  EXPECT_NE(row_template.find("data-column=\"Товар\" required"), std::string::npos);
+  EXPECT_EQ(row_template.find("data-ref-id"), std::string::npos);
+  EXPECT_EQ(html.find("data-column=\"Количество\" required"), std::string::npos);
+}
+
 // Every cell kind escapes the stored value, the text area included.
 TEST(TableComponent, StoredCellsByKindAreEscaped) {
   const std::string hostile = "a\"b<c>&'d";
@@ -98,7 +118,7 @@ TEST(TableComponent, StoredCellsByKindAreEscaped) {
        "multiple style=\"font-size: 0.8rem;\"><div class=\"table-file-preview mt-1 d-flex flex-wrap gap-1\" "
        "id=\"preview_file_col_0_Картинка\"></div></div></td>"},
       {Field("Срок", "ДАТА"),
-       "<td><input type=\"text\" class=\"form-control-table\" data-type=\"datetime\" data-column=\"Срок\" "
+       "<td><input type=\"text\" class=\"form-control-table\" data-type=\"date\" data-column=\"Срок\" "
        "value=\"" + escaped + "\"></td>"},
       {TextColumn("Описание"),
        "<td><textarea class=\"form-control-table\" data-column=\"Описание\" rows=\"2\">" + escaped +
@@ -126,7 +146,8 @@ TEST(TableComponent, StoredValuesInTextFormAndDatesForDisplay) {
       {Field("К", "ЧИСЛО"), Value(2.5), "value=\"2.5\""},
       {Field("К", "ЧИСЛО"), Value(), "value=\"\""},
       {Field("К", "ДАТАВРЕМЯ"), Value("2025-03-05 14:07:09"), "value=\"05.03.2025 14:07\""},
-      {Field("К", "ДАТА"), Value("2025-03-05"), "value=\"05.03.2025 00:00\""},
+      {Field("К", "ДАТА"), Value("2025-03-05"), "value=\"05.03.2025\""},  // a day, no time
+      {Field("К", "ДАТА"), Value("2025-03-05 12:00:00"), "value=\"05.03.2025\""},
       {Field("К", "ДАТА"), Value("05.03.2025"), "value=\"05.03.2025\""},
   };
   for (const auto& c : cases) {
@@ -167,7 +188,7 @@ TEST(TableComponent, TemplateRowCells) {
        "multiple style=\"font-size: 0.8rem;\"><div class=\"table-file-preview mt-1 d-flex flex-wrap gap-1\">"
        "</div></div></td>"},
       {WithDefault(Field("Срок", "ДАТА"), "2025-01-01"),
-       "<td><input type=\"text\" class=\"form-control-table\" data-type=\"datetime\" data-column=\"Срок\" "
+       "<td><input type=\"text\" class=\"form-control-table\" data-type=\"date\" data-column=\"Срок\" "
        "value=\"2025-01-01\"></td>"},
       {WithDefault(TextColumn("Описание"), "<по умолчанию>"),
        "<td><textarea class=\"form-control-table\" data-column=\"Описание\" rows=\"2\">&lt;по умолчанию&gt;"

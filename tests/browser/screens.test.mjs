@@ -1,0 +1,63 @@
+// Screenshots of the sample company's list, form, report and print pages on a desktop
+// (1400 px) and a phone (390 px) screen, kept under tests/browser/artifacts for a person to
+// look at; the test checks that each page opens.
+import { test, before, after } from 'node:test';
+import assert from 'node:assert/strict';
+import fs from 'node:fs';
+import path from 'node:path';
+import { fileURLToPath } from 'node:url';
+import { BASE, saveRecords, startServer, launchBrowser, signIn } from './vorn.mjs';
+
+const HERE = path.dirname(fileURLToPath(import.meta.url));
+const ARTIFACTS = path.join(HERE, 'artifacts');
+const CONFIG = fs.readFileSync(path.join(HERE, '../../assets/default_config/main.vorn'), 'utf8');
+
+let server;
+let browser;
+
+before(async () => {
+  fs.mkdirSync(ARTIFACTS, { recursive: true });
+  server = await startServer(CONFIG);
+  browser = await launchBrowser();
+  const page = await browser.newPage();
+  await signIn(page, 'admin', 'Vorn-Admin-2025');
+  await saveRecords(page, 'Организации', [{ Наименование: 'ООО Ромашка', ИНН: '7701234567' }]);
+  await saveRecords(page, 'Склады', [{ Наименование: 'Основной склад' }]);
+  await saveRecords(page, 'Контрагенты', [{ Наименование: 'ООО Поставщик' }, { Наименование: 'ИП Покупатель' }]);
+  await saveRecords(page, 'Товары', [
+    { Наименование: 'Стол письменный', ЦенаЗакупки: '5000', ЦенаПродажи: '8000', ЭтоУслуга: false },
+    { Наименование: 'Стул офисный', ЦенаЗакупки: '1500', ЦенаПродажи: '2500', ЭтоУслуга: false },
+  ]);
+  const head = { id: '', _isPost: true, Организация: 'ООО Ромашка', Склад: 'Основной склад', Услуги: [] };
+  await saveRecords(page, 'ПриходнаяНакладная', [{ ...head, Дата: '10.03.2025 10:00', Контрагент: 'ООО Поставщик',
+    Товары: [{ Товар: '1', Количество: '3', Цена: '5000', Сумма: '15000' }, { Товар: '2', Количество: '10', Цена: '1500', Сумма: '15000' }] }]);
+  await saveRecords(page, 'РасходнаяНакладная', [{ ...head, Дата: '11.03.2025 08:13', Контрагент: 'ИП Покупатель',
+    Товары: [{ Товар: '1', Количество: '1', Цена: '8000', Сумма: '8000' }, { Товар: '2', Количество: '4', Цена: '2500', Сумма: '10000' }] }]);
+  await page.close();
+});
+
+after(async () => {
+  if (browser) await browser.close();
+  if (server) await server.stop();
+});
+
+const PAGES = [
+  ['list', '/list/' + encodeURIComponent('РасходнаяНакладная')],
+  ['form', '/form/' + encodeURIComponent('РасходнаяНакладная') + '/1'],
+  ['report', '/report/' + encodeURIComponent('СкладскиеОстатки')],
+  ['print', '/print/' + encodeURIComponent('РасходнаяНакладная') + '/1'],
+];
+
+for (const width of [1400, 390]) {
+  test(`list, form, report and print at ${width} px`, async () => {
+    const page = await browser.newPage({ viewport: { width, height: 900 } });
+    await signIn(page, 'admin', 'Vorn-Admin-2025');
+    for (const [name, address] of PAGES) {
+      await page.goto(BASE + address);
+      await page.waitForLoadState('networkidle');
+      await page.screenshot({ path: path.join(ARTIFACTS, `${name}-${width}.png`), fullPage: true });
+      assert.equal((await page.title()).includes('404'), false, name);
+    }
+    await page.close();
+  });
+}
