@@ -148,12 +148,14 @@ test('a reference is chosen through the search box from the server\'s matches', 
   });
   await input.click();
   await page.keyboard.type('мол', { delay: 30 });
-  const items = box.locator('.autocomplete-dropdown.show .autocomplete-item');
+  // The server's matches; after them the list offers to create a record of the typed name.
+  const items = box.locator('.autocomplete-dropdown.show .autocomplete-item:not(.autocomplete-create)');
   await page.waitForFunction(() => {
-    const shown = document.querySelectorAll('.autocomplete-dropdown.show .autocomplete-item');
+    const shown = document.querySelectorAll('.autocomplete-dropdown.show .autocomplete-item:not(.autocomplete-create)');
     return shown.length === 2;
   });
   assert.deepEqual(await items.allInnerTexts(), ['Молоко', 'Молоко топлёное']);
+  assert.equal(await box.locator('.autocomplete-create').innerText(), '+ Создать «мол»');
   assert.ok(!lookups.includes('м') && !lookups.includes('мо'), `typing is debounced: ${lookups}`);
   await items.nth(1).click();
   const select = page.locator('#field_Товар');
@@ -200,7 +202,7 @@ test('rows get consecutive file ids, a date of now and working reference cells; 
   const cell = rows.nth(1).locator('[data-column="Товар"]');
   await cell.click();
   await page.keyboard.type('хле');
-  const item = rows.nth(1).locator('.autocomplete-dropdown.show .autocomplete-item');
+  const item = rows.nth(1).locator('.autocomplete-dropdown.show .autocomplete-item:not(.autocomplete-create)');
   await item.first().waitFor();
   assert.deepEqual(await item.allInnerTexts(), ['Хлеб']);
   await item.first().click();

@@ -177,11 +177,11 @@ TEST_F(DefaultConfig, PrintsTheSuccessLineOfEveryDeclaration) {
     movements += object.Movements.size();
     buttons += object.Buttons.size();
   }
-  EXPECT_EQ(movements, 17u);
+  EXPECT_EQ(movements, 18u);  // the sale posts revenue (goods, services) and the cost of goods
   EXPECT_EQ(buttons, 31u);
   EXPECT_EQ(Count(out, "Успешно зарегистрирован документ: "), 10);
-  EXPECT_EQ(Count(out, "Добавлено движение для документа "), 17);
-  EXPECT_EQ(Count(out, "] Движение по "), 17);
+  EXPECT_EQ(Count(out, "Добавлено движение для документа "), 18);
+  EXPECT_EQ(Count(out, "] Движение по "), 18);
   EXPECT_EQ(Count(out, "Зарегистрирована кнопка: "), 31);
   EXPECT_EQ(Count(out, "Успешно зарегистрирована роль '"), 3);
   EXPECT_EQ(Count(out, "Успешно зарегистрирован пользователь '"), 3);

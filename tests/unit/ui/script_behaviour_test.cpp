@@ -171,7 +171,7 @@ TEST(ScriptBehaviour, FormTotalsAndNumberCleaning) {
             "1.5 15.00\n"
             "1.50\n"
             "12.3456\n"
-            "7\n"
+            "-7\n"  // a leading minus stays: returns and corrections
             "1,5 5.00\n");
 }
 
