@@ -55,6 +55,8 @@ void DecorateRow(Record& record, const ObjectMetadata& object, const std::vector
       typed[field.Name] = field.Type;
   }
   Record markup;
+  // Whether the row is a group, read before its flags are turned into words.
+  record["_is_group"] = Value(FlagIsSet(Get(record, "ЭтоГруппа")));
   for (auto& [key, value] : record) {
     if (key == "_children") {
       // The rows of a tree are shown like the rows above them.
