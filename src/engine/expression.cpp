@@ -1,7 +1,5 @@
 #include "engine/expression.h"
 
-#include "core/flag.h"
-
 #include <algorithm>
 #include <charconv>
 #include <cmath>
@@ -262,6 +260,15 @@ const char* typeName(const Value& value) {
   return "record";
 }
 
-bool isTrue(const Value& value) { return FlagIsSet(value); }
+bool isTrue(const Value& value) {
+  if (value.IsNull()) return false;
+  if (value.IsText()) {
+    const auto& s = value.AsText();
+    return !(s.empty() || s == "0" || s == "false" || s == "ЛОЖЬ");
+  }
+  if (value.IsBool()) return value.AsBool();
+  if (value.IsNumber()) return ToText(value) != "0";
+  return true;
+}
 
 }  // namespace vorn

@@ -232,15 +232,23 @@ Result<Record> GetByID(const std::string& object, const Value& id) {
 }
 
 std::optional<int64_t> getIDByName(const std::string& object, const std::string& name) {
+  auto ids = IDsByName(object, name, 1);
+  if (ids.empty()) return std::nullopt;
+  return ids.front();
+}
+
+std::vector<int64_t> IDsByName(const std::string& object, const std::string& name, int64_t limit) {
+  std::vector<int64_t> ids;
   const ObjectInfo info = LookUp(object);
-  if (!info.meta) return std::nullopt;
+  if (!info.meta) return ids;
   ReadScope scope;
-  if (!scope.Open()) return std::nullopt;
-  auto rows = scope.conn().Select(
-      fmt::format("SELECT id FROM {} WHERE {} = ? LIMIT 1", QuoteIdentifier(info.Table()), QuoteIdentifier(info.NameColumn())),
-      {Value(name)});
-  if (!rows || rows->empty()) return std::nullopt;
-  return ConvertID(Get(rows->front(), "id"));
+  if (!scope.Open()) return ids;
+  auto rows = scope.conn().Select(fmt::format("SELECT id FROM {} WHERE {} = ? ORDER BY id LIMIT ?",
+                                              QuoteIdentifier(info.Table()), QuoteIdentifier(info.NameColumn())),
+                                  {Value(name), Value(limit)});
+  if (rows)
+    for (const Record& row : *rows) ids.push_back(ConvertID(Get(row, "id")));
+  return ids;
 }
 
 std::string GetSingleName(const std::string& object, const Value& id) {

@@ -129,6 +129,8 @@ Status ClearTable(const std::string& object);
 // The id of the first record of a registered object whose name column ("Наименование",
 // else "Номер", else "id") equals `name`; nothing when none or not registered.
 std::optional<int64_t> getIDByName(const std::string& object, const std::string& name);
+// The ids of up to `limit` records whose name column equals `name`, in id order.
+std::vector<int64_t> IDsByName(const std::string& object, const std::string& name, int64_t limit);
 
 // The display name of record `id` of `object`: the empty text for null, "" and "0"; the
 // id's text form when the object is not registered, the row is missing or its name

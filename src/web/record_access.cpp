@@ -92,11 +92,8 @@ Result<std::optional<int64_t>> ResolveReadableReference(const std::string& login
       return std::optional<int64_t>(*id);
     }
   }
-  auto listed = storage::ListAdvanced(target, text, 1, 10, "");
-  if (!listed) return std::optional<int64_t>();
-  std::vector<int64_t> named;
-  for (const auto& record : listed->records)
-    if (ToText(Get(record, "Наименование")) == text) named.push_back(storage::ConvertID(Get(record, "id")));
+  // Records named alike are told apart by the user's row condition: the first readable one.
+  std::vector<int64_t> named = storage::IDsByName(target, text, 100);
   if (named.empty() || !access.Holds("ЧТЕНИЕ")) return std::optional<int64_t>();
   auto visible = access.VisibleAmong(named);
   if (!visible) return std::optional<int64_t>();

@@ -190,6 +190,16 @@ TEST_F(FormWithStock, ResolvesReferencesAndCreatesOnlyTheNewRecordsTheUserChose)
                        "manager");
   EXPECT_NE(Error(kept).find("«Сыр» не найдено в «Товары»"), std::string::npos) << Error(kept);
   EXPECT_FALSE(storage::getIDByName("Товары", "Сыр"));
+
+  // A name is found however many other names contain it, before or after it in any order.
+  for (int n = 1; n <= 12; ++n) Insert("Товары", Record{{"Наименование", Value("Аа Багет " + std::to_string(n))}});
+  int64_t baguette = Insert("Товары", Record{{"Наименование", Value("Багет")}});
+  auto named = PostForm("/form/Заказы", "{\"Склад\":\"Основной\",\"Товары\":[{\"Товар\":\"Багет\",\"Количество\":\"1\"}]}",
+                        "operator");
+  ASSERT_TRUE(Succeeded(named)) << Error(named);
+  auto orders = storage::ListFlat("Заказы");
+  Record last = Read("Заказы", storage::ConvertID(Get(orders->back(), "id")));
+  EXPECT_EQ(storage::ConvertID(Get(Get(last, "Товары").AsList().front().AsRecord(), "Товар")), baguette);
 }
 
 TEST_F(FormWithStock, RefusesEmptyRequiredFieldsAndCellsNamingFieldAndRow) {
@@ -208,7 +218,7 @@ TEST_F(FormWithStock, RefusesEmptyRequiredFieldsAndCellsNamingFieldAndRow) {
   EXPECT_TRUE(Movements().empty());
 
   // An update that leaves the name out keeps the stored one.
-  auto renamed = PostForm("/form/Товары/" + std::to_string(bread), "{\"ЦенаПродажи\":\"5\"}");
+  auto renamed = PostForm("/form/Товары/" + std::to_string(bread), "{\"Цена\":\"5\"}");
   EXPECT_TRUE(Succeeded(renamed)) << Error(renamed);
 }
 

@@ -271,7 +271,7 @@ TEST_F(ReportPageTest, ThePageCarriesFiltersChartAndLogLines) {
   const std::string& html = answer->body;
   EXPECT_NE(html.find("Настройки отчета"), std::string::npos);
   EXPECT_NE(html.find("name=\"Текст\" id=\"param_Текст\" value=\"abc\""), std::string::npos);
-  EXPECT_NE(html.find("name=\"ДатаС\" id=\"param_ДатаС\" data-type=\"datetime\""), std::string::npos);
+  EXPECT_NE(html.find("name=\"ДатаС\" id=\"param_ДатаС\" data-type=\"date\""), std::string::npos);
   EXPECT_NE(html.find("value=\"01.02.2025\""), std::string::npos);
   EXPECT_NE(html.find("title=\"Открыть календарь\">📅"), std::string::npos);
   EXPECT_NE(html.find("<input type=\"hidden\" name=\"limit\" value=\"50\">"), std::string::npos);

@@ -74,7 +74,7 @@ void RunCreationRules(Record& record, const ObjectMetadata& object, const std::s
     if (field.Type != data_type::kRef || found == record.end() || !found->second.IsText()) continue;
     const std::string text = TrimSpace(found->second.AsText());
     if (text.empty() || ParseInteger(text)) continue;
-    if (auto id = storage::getIDByName(field.RefTo, text)) found->second = Value(*id);
+    if (auto id = ResolveReadableReference(login, field.RefTo, text); id && *id) found->second = Value(**id);
   }
 }
 
