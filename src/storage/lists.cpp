@@ -64,10 +64,37 @@ Result<std::vector<Record>> RunStatement(const std::string& sql, const std::vect
   return rows;
 }
 
+// Puts every level of a tree in the order of `rank` (a record's position by id).
+void SortTree(std::vector<Record>& nodes, const std::unordered_map<int64_t, size_t>& rank) {
+  auto position = [&](const Record& node) {
+    auto found = rank.find(ConvertID(Get(node, "id")));
+    return found == rank.end() ? rank.size() : found->second;
+  };
+  std::stable_sort(nodes.begin(), nodes.end(),
+                   [&](const Record& a, const Record& b) { return position(a) < position(b); });
+  for (Record& node : nodes) {
+    auto children = node.find("_children");
+    if (children == node.end() || !children->second.IsList()) continue;
+    std::vector<Record> kids;
+    for (Value& kid : children->second.AsList())
+      if (kid.IsRecord()) kids.push_back(std::move(kid.AsRecord()));
+    SortTree(kids, rank);
+    children->second = Value::RecordList(std::move(kids));
+  }
+}
+
 }  // namespace
 
+std::string OrderClause(const std::string& object, const ListOrder& order) {
+  const ObjectInfo info = LookUp(object);
+  const std::string direction = order.descending ? "DESC" : "ASC";
+  const bool known = order.column == "id" || (info.meta && info.meta->FindField(order.column));
+  if (!known || order.column == "id") return "id " + direction;
+  return QuoteIdentifier(order.column) + " " + direction + ", id " + direction;
+}
+
 Result<ListResult> ListAdvanced(const std::string& object, const std::string& search, int64_t page, int64_t size,
-                                const std::string& category) {
+                                const std::string& category, const ListOrder& order) {
   const int64_t offset = SaturatingProduct(size, std::max<int64_t>(page, 1) - 1);
   const ObjectInfo info = LookUp(object);
   const std::string table = QuoteIdentifier(info.Table());
@@ -98,9 +125,17 @@ Result<ListResult> ListAdvanced(const std::string& object, const std::string& se
 
   const FieldMetadata* parent = search.empty() && category.empty() && info.meta ? ParentField(*info.meta) : nullptr;
   if (parent) {
-    auto rows = conn.Select(fmt::format("SELECT * FROM {} ORDER BY id ASC", table));
+    auto rows = conn.Select(fmt::format("SELECT * FROM {} ORDER BY {}", table, OrderClause(object, order)));
     if (!rows) return std::unexpected(rows.error());
+    // The tree is built from the rows in id order, as parents named alike are told apart,
+    // and then each level is put in the list's order.
+    std::unordered_map<int64_t, size_t> rank;
+    for (size_t i = 0; i < rows->size(); ++i) rank[ConvertID(Get((*rows)[i], "id"))] = i;
+    std::stable_sort(rows->begin(), rows->end(), [](const Record& a, const Record& b) {
+      return ConvertID(Get(a, "id")) < ConvertID(Get(b, "id"));
+    });
     std::vector<Record> roots = BuildTree(*rows, parent->Name);
+    SortTree(roots, rank);
     ListResult result;
     result.total = static_cast<int64_t>(roots.size());
     result.records = paginateRootNodes(std::move(roots), offset, size);
@@ -111,7 +146,9 @@ Result<ListResult> ListAdvanced(const std::string& object, const std::string& se
   std::vector<Value> page_params = params;
   page_params.emplace_back(size);
   page_params.emplace_back(offset);
-  auto rows = conn.Select(fmt::format("SELECT * FROM {} {} ORDER BY id ASC LIMIT ? OFFSET ?", table, where), page_params);
+  auto rows = conn.Select(
+      fmt::format("SELECT * FROM {} {} ORDER BY {} LIMIT ? OFFSET ?", table, where, OrderClause(object, order)),
+      page_params);
   if (!rows) return std::unexpected(rows.error());
   ListResult result;
   result.records = std::move(*rows);

@@ -150,7 +150,18 @@ struct ListResult {
   int64_t total = 0;
 };
 
-// One page (page from 1, size rows) of `object`'s records in id order with the total
+// The order of a list: by one of the object's own fields (or "id"), then by id the same
+// way. Any other column, and no column, is id order.
+struct ListOrder {
+  std::string column;
+  bool descending = false;
+};
+
+// The ORDER BY text of `order` for `object`: "id ASC" unless the column is one of the
+// object's fields or "id".
+std::string OrderClause(const std::string& object, const ListOrder& order);
+
+// One page (page from 1, size rows) of `object`'s records in `order` with the total
 // count. A non-empty `search` matches id and the text-like fields ("СТРОКА", "ЧИСЛО",
 // "ВЫБОР", "ДАТА", "ДАТАВРЕМЯ") case-insensitively (Unicode); a non-empty `category`
 // matches the column "Категория" case-insensitively. Without search and category an
@@ -158,7 +169,7 @@ struct ListResult {
 // total count root records, each root carrying its whole subtree under "_children".
 // Errors: the driver's error (missing table, missing "Категория" column...).
 Result<ListResult> ListAdvanced(const std::string& object, const std::string& search, int64_t page,
-                                int64_t size, const std::string& category);
+                                int64_t size, const std::string& category, const ListOrder& order = {});
 
 // Every record of the object's table in id order.
 Result<std::vector<Record>> ListFlat(const std::string& object);

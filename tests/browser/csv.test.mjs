@@ -64,7 +64,9 @@ async function importFile(mode, content) {
   return message;
 }
 
-const rowNames = () => page.locator('tbody tr[data-id]').evaluateAll((rows) => rows.map((r) => r.getAttribute('data-id')));
+// The ids of the listed records in id order (the list itself is in name order).
+const rowNames = () =>
+  page.locator('tbody tr[data-id]').evaluateAll((rows) => rows.map((r) => r.getAttribute('data-id')).sort((a, b) => a - b));
 
 test('the import dialog posts the chosen file and reports the count', async () => {
   const message = await importFile('append', BOM + 'id;Наименование;Цена\r\n2;Кресло;7\r\n;Шкаф;1e+06\r\n');

@@ -354,3 +354,21 @@ test('a new record offers no printing; saving a posted document without posting 
   assert.equal(seen.posts.length, before, 'declined: nothing sent');
   await page.close();
 });
+
+test('a list opens in name order and a click on a heading sorts by that column, a second click the other way', async () => {
+  const { page, seen } = await openPage('admin', '/list/' + encodeURIComponent('Товары'));
+  // The names of the goods in the order the rows show them.
+  const names = () =>
+    page.$$eval('.list-table tbody tr', (rows) =>
+      rows.map((row) => row.cells[1].textContent.trim()).filter((name) => name.startsWith('Стул') || name === 'Кресло'));
+  assert.deepEqual(await names(), ['Кресло', 'Стул', 'Стул офисный']);
+  await page.locator('.list-table th a', { hasText: 'ЦенаПродажи' }).click();
+  await page.waitForURL(/dir=asc/);
+  assert.deepEqual(await names(), ['Стул', 'Стул офисный', 'Кресло']);
+  assert.match(await page.locator('.list-table th', { hasText: 'ЦенаПродажи' }).textContent(), /▲/);
+  await page.locator('.list-table th a', { hasText: 'ЦенаПродажи' }).click();
+  await page.waitForURL(/dir=desc/);
+  assert.deepEqual(await names(), ['Кресло', 'Стул офисный', 'Стул']);
+  assert.deepEqual(seen.errors, []);
+  await page.close();
+});

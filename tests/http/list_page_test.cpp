@@ -1,3 +1,5 @@
+#include <algorithm>
+
 #include <gtest/gtest.h>
 
 #include "http/pages_fixture.h"
@@ -79,6 +81,58 @@ TEST_F(List, HierarchicalCollectionIsATreeWithHiddenChildren) {
   EXPECT_LT(body.find("Хлеб"), body.find("Батон"));
 }
 
+// The names of `names` in the order the page shows them.
+std::vector<std::string> ShownOrder(const std::string& html, std::vector<std::string> names) {
+  std::sort(names.begin(), names.end(), [&](const std::string& a, const std::string& b) {
+    return html.find(">" + a + "<") < html.find(">" + b + "<");
+  });
+  return names;
+}
+
+TEST_F(List, OpensNewestDocumentsAndCataloguesByNameAndSortsByAClickedHeading) {
+  using Names = std::vector<std::string>;
+  Insert("Заказы", Record{{"Дата", Value("2025-03-02 08:00:00")}, {"Комментарий", Value("второй")}});
+  Insert("Заказы", Record{{"Дата", Value("2025-03-11 08:13:00")}, {"Комментарий", Value("третий")}});
+  Insert("Заказы", Record{{"Дата", Value("2025-03-01 09:00:00")}, {"Комментарий", Value("первый")}});
+  int64_t food = Insert("Товары", Record{{"Наименование", Value("Еда")}, {"ЭтоГруппа", Value(true)}});
+  Insert("Товары", Record{{"Наименование", Value("Хлеб")}, {"Категория", Value(food)}});
+  Insert("Товары", Record{{"Наименование", Value("Батон")}, {"Категория", Value(food)}});
+  Insert("Товары", Record{{"Наименование", Value("Аптечка")}});
+  const Names orders = {"первый", "второй", "третий"};
+  const Names goods = {"Еда", "Хлеб", "Батон", "Аптечка"};
+  struct Case {
+    std::string path;
+    std::string user;
+    Names expected;
+  } cases[] = {
+      {"/list/Заказы", "admin", {"третий", "второй", "первый"}},
+      {"/list/Заказы", "manager", {}},  // his row condition hides them all
+      {"/list/Заказы?sort=Комментарий&dir=asc", "admin", {"второй", "первый", "третий"}},
+      {"/list/Заказы?sort=Дата&dir=asc", "admin", {"первый", "второй", "третий"}},
+      {"/list/Заказы?sort=id&dir=desc", "admin", {"первый", "третий", "второй"}},
+      // Anything but a field of the object is the order the list opens in.
+      {"/list/Заказы?sort=Дата%20DESC;%20DROP%20TABLE%20x&dir=asc", "admin", {"третий", "второй", "первый"}},
+      {"/list/Заказы?sort=Нет", "admin", {"третий", "второй", "первый"}},
+      // A tree: roots and the children of each group by name.
+      {"/list/Товары", "admin", {"Аптечка", "Еда", "Батон", "Хлеб"}},
+      {"/list/Товары?sort=Наименование&dir=desc", "admin", {"Еда", "Хлеб", "Батон", "Аптечка"}},
+  };
+  for (const auto& c : cases) {
+    auto answer = Page(c.path, c.user);
+    ASSERT_TRUE(answer);
+    ASSERT_EQ(answer->status, 200) << c.path;
+    const Names& all = c.path.find("Заказы") != std::string::npos ? orders : goods;
+    Names shown;
+    for (const auto& name : ShownOrder(answer->body, all))
+      if (answer->body.find(">" + name + "<") != std::string::npos) shown.push_back(name);
+    EXPECT_EQ(shown, c.expected) << c.path;
+  }
+  // The heading of the sorted column is marked and sorts the other way when clicked.
+  auto sorted = Html("/list/Заказы?sort=Комментарий&dir=asc");
+  EXPECT_NE(sorted.find("?sort=Комментарий&amp;dir=desc&amp;q=\">Комментарий ▲</a>"), std::string::npos) << sorted;
+  EXPECT_NE(Html("/list/Заказы").find(">Дата ▼</a>"), std::string::npos);
+}
+
 TEST_F(List, RowLevelConditionShowsOwnRecordsNewestFirstAndSearchesIds) {
   int64_t first = Insert("Заказы", Record{{"Менеджер", Value("manager")}, {"Комментарий", Value("первый")}});
   Insert("Заказы", Record{{"Менеджер", Value("someone")}, {"Комментарий", Value("чужой")}});
@@ -130,7 +184,7 @@ TEST_F(List, AJournalThatDeclaresItsAccountsHasOneColumnForEach) {
   auto body = Html("/list/Проводки");
   EXPECT_EQ(RowCount(body), 1);
   for (const char* column : {"Документ", "debit_acc", "credit_acc", "Сумма"})
-    EXPECT_EQ(Occurrences(body, std::string("<th>") + column + "</th>"), 1) << column;
+    EXPECT_EQ(Occurrences(body, std::string("\">") + column + "</a></th>"), 1) << column;
   EXPECT_NE(body.find("<td>41</td>"), std::string::npos);
   EXPECT_NE(body.find("<td>60</td>"), std::string::npos);
 }

@@ -27,10 +27,21 @@ struct ListPage {
   int64_t total = 0;
 };
 
-// The rows that the user's row-level condition lets through, newest first; the search
+// The order the list is asked for ("sort" a field, "dir" "desc" or "asc"), else the one a
+// list opens in: documents newest first, catalogues by name, anything else by id.
+storage::ListOrder ListOrderOf(const ObjectMetadata& object, const httplib::Request& http) {
+  std::string column = http.get_param_value("sort");
+  if (column == "id" || object.FindField(column))
+    return {column, http.get_param_value("dir") == "desc"};
+  if (object.Type == object_type::kDocument && object.FindField("Дата")) return {"Дата", true};
+  if (object.FindField("Наименование")) return {"Наименование", false};
+  return {"id", object.Type == object_type::kDocument};
+}
+
+// The rows that the user's row-level condition lets through, in `order`; the search
 // matches the id only.
 ListPage RestrictedList(const ObjectMetadata& object, const std::string& filter, const std::string& search,
-                        int64_t page) {
+                        int64_t page, const storage::ListOrder& order) {
   ListPage result;
   std::string table = storage::QuoteIdentifier(storage::ResolveTableName(object.Name));
   std::string condition = "(" + filter + ")";
@@ -40,7 +51,7 @@ ListPage RestrictedList(const ObjectMetadata& object, const std::string& filter,
     params.emplace_back("%" + search + "%");
   }
   result.total = CountFrom(storage::Query("SELECT COUNT(*) AS cnt FROM " + table + " WHERE " + condition, params));
-  std::string sql = "SELECT * FROM " + table + " WHERE " + condition + " ORDER BY id DESC LIMIT " +
+  std::string sql = "SELECT * FROM " + table + " WHERE " + condition + " ORDER BY " + storage::OrderClause(object.Name, order) + " LIMIT " +
                     std::to_string(kPageSize) + " OFFSET " + std::to_string(SaturatingProduct(page - 1, kPageSize));
   LogPlain("RLS DEBUG", "Выполняем SQL списка: " + sql);
   if (auto rows = storage::Query(sql, params)) result.rows = std::move(*rows);
@@ -56,13 +67,20 @@ ListPage RestrictedList(const ObjectMetadata& object, const std::string& filter,
 // The table's columns: the field elements of the descriptor in order, those inside groups,
 // tabs and column blocks of a declared layout included (a list must not lose fields that a
 // layout happens to group).
-void CollectColumns(const std::vector<UIElement>& elements, ValueList& columns) {
+// Each column carries the direction a click on its heading sorts in and the mark of the
+// current order.
+void CollectColumns(const std::vector<UIElement>& elements, const storage::ListOrder& order, ValueList& columns) {
   static const std::set<std::string> kShown = {"INPUT", "DATE", "SELECT", "TEXTAREA", "CHECKBOX", "UI_FILE"};
   for (const auto& element : elements) {
-    if (kShown.contains(element.Type))
-      columns.emplace_back(Record{{"Label", element.Label}, {"Type", element.Type}});
-    else if (element.Type == "GROUP" || element.Type == "TAB" || element.Type == "COLUMNS")
-      CollectColumns(element.Elements, columns);
+    if (kShown.contains(element.Type)) {
+      const bool sorted = element.Label == order.column;
+      columns.emplace_back(Record{{"Label", element.Label},
+                                  {"Type", element.Type},
+                                  {"SortDir", Value(sorted && !order.descending ? "desc" : "asc")},
+                                  {"SortMark", Value(!sorted ? "" : order.descending ? "▼" : "▲")}});
+    } else if (element.Type == "GROUP" || element.Type == "TAB" || element.Type == "COLUMNS") {
+      CollectColumns(element.Elements, order, columns);
+    }
   }
 }
 
@@ -88,10 +106,11 @@ void handleList(const WebRequest& request, httplib::Response& response) {
 
   std::string search = request.http.get_param_value("q");
   int64_t page = PageNumber(request.http.get_param_value("p"));
+  const storage::ListOrder order = ListOrderOf(*object, request.http);
   ListPage list;
   if (access.Restricted()) {
-    list = RestrictedList(*object, *access.Condition(), search, page);
-  } else if (auto listed = storage::ListAdvanced(name, search, page, kPageSize, "")) {
+    list = RestrictedList(*object, *access.Condition(), search, page, order);
+  } else if (auto listed = storage::ListAdvanced(name, search, page, kPageSize, "", order)) {
     list.rows = std::move(listed->records);
     list.total = listed->total;
   } else {
@@ -104,8 +123,12 @@ void handleList(const WebRequest& request, httplib::Response& response) {
   Record data = DescriptorRecord(builder.Descriptor);
   ValueList columns;
   columns.of_records = true;
-  CollectColumns(builder.Descriptor.Elements, columns);
+  CollectColumns(builder.Descriptor.Elements, order, columns);
   data["Columns"] = Value(std::move(columns));
+  data["SortColumn"] = Value(order.column);
+  data["SortDir"] = Value(order.descending ? "desc" : "asc");
+  data["IdSortDir"] = Value(order.column == "id" && !order.descending ? "desc" : "asc");
+  data["IdSortMark"] = Value(order.column != "id" ? "" : order.descending ? "▼" : "▲");
   data["Rows"] = Value::RecordList(std::move(list.rows));
   data["SearchQuery"] = Value(search);
   data["CurrentPage"] = Value(page);
