@@ -1,11 +1,13 @@
 // VORN: the entry point. Runs the start-up sequence in the current directory, then serves
-// the browser interface until the process is ended.
+// the browser interface until the process is ended. Run with one argument, the path of a
+// configuration file, it only checks that file and exits (0: it loads, 1: it does not).
 #include <ctime>
 #include <iostream>
 #include <string_view>
 
 #include <fmt/format.h>
 
+#include "app/check_configuration.h"
 #include "app/passwords.h"
 #include "app/startup.h"
 #include "core/log.h"
@@ -18,6 +20,7 @@ int main(int argc, char** argv) {
   using namespace vorn;
   if (argc == 2 && std::string_view(argv[1]) == app::kHashPasswordOption)
     return app::HashPasswordCommand(std::cin, std::cout, std::cerr);
+  if (argc == 2 && argv[1][0] != '-') return app::CheckConfigurationFile(argv[1]);
   RecordStartTime();
   PrepareStatusWindow();
   app::RegisterComponents(GlobalRegistry());

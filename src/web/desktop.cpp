@@ -4,8 +4,10 @@
 #include "core/json.h"
 #include "core/log.h"
 #include "core/uptime.h"
+#include "engine/engine.h"
 #include "metadata/registry.h"
 #include "templating/page_templates.h"
+#include "ui/html_escape.h"
 #include "web/access.h"
 #include "web/shell.h"
 
@@ -75,6 +77,32 @@ std::string EscapeNonASCII(const std::string& url) {
   return out;
 }
 
+// For an administrator, the remarks of the last load of the configuration (errors, warnings,
+// critical lines), so that a fault in main.vorn is seen without reading the console. Empty
+// for everyone else, and when the load had nothing to say.
+std::string loadRemarksHtml(const std::string& login) {
+  const Engine* engine = ProcessEngine();
+  if (engine == nullptr) return "";
+  const auto [user, found] = GlobalRegistry().GetUser(login);
+  if (!found || user.Role != kAdministratorRole) return "";
+  const LoadReport& report = engine->lastLoad;
+  if (report.errors.empty() && report.warnings.empty() && report.critical.empty()) return "";
+
+  std::string items;
+  const auto list = [&items](const std::vector<std::string>& lines, const char* kind) {
+    for (const auto& line : lines) items += "<li><strong>" + std::string(kind) + "</strong> " + EscapeHTML(line) + "</li>\n";
+  };
+  list(report.critical, "Критично:");
+  list(report.errors, "Ошибка:");
+  list(report.warnings, "Предупреждение:");
+  const bool failed = !report.errors.empty() || !report.critical.empty();
+  return std::string("<div class=\"alert ") + (failed ? "alert-danger" : "alert-warning") +
+         " mt-3\" id=\"config-load-remarks\" role=\"alert\">\n<div class=\"fw-bold mb-2\">Замечания последней загрузки "
+         "конфигурации " +
+         EscapeHTML(report.path) + ": ошибок " + std::to_string(report.errors.size()) + ", предупреждений " +
+         std::to_string(report.warnings.size()) + "</div>\n<ul class=\"mb-0\">\n" + items + "</ul>\n</div>\n";
+}
+
 }  // namespace
 
 void handleStartup(const WebRequest& request, httplib::Response& response) {
@@ -99,7 +127,8 @@ void handleDesktop(const WebRequest& request, httplib::Response& response) {
 
   Record can_create;
   for (const auto& object : GlobalRegistry().GetAll()) can_create[object.Name] = HasAccess(login, object.Name, "ДОБАВЛЕНИЕ");
-  std::string html = "<div class=\"row g-4 mt-1\" id=\"dashboard-container\"></div>\n<script>\nvar menu = " + menu +
+  std::string html = loadRemarksHtml(login) +
+                     "<div class=\"row g-4 mt-1\" id=\"dashboard-container\"></div>\n<script>\nvar menu = " + menu +
                      ";\nvar canCreate = " + ToJson(can_create) + ";\n" + kDashboardScript + "</script>";
 
   PrintLine("2. HTML-структура дашборда сформирована и отправлена в UI");

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "http/web_fixture.h"
+#include "engine/engine.h"
 #include "metadata/registry.h"
 
 namespace vorn::test {
@@ -61,6 +62,34 @@ TEST_F(Routing, DesktopIsDrawnInTheShellFromTheMenu) {
     EXPECT_NE(out.find("--- ДЕБАГ ДАШБОРДА (ГЕНЕРАЦИЯ ИЗ МЕНЮ) ---"), std::string::npos);
     EXPECT_NE(out.find("2. HTML-структура дашборда сформирована и отправлена в UI"), std::string::npos);
   }
+}
+
+// The remarks of the last load of the configuration are shown on the desktop to an
+// administrator only, escaped, and not at all when the load had none.
+TEST_F(Routing, DesktopShowsTheLastLoadsRemarksToAdministrators) {
+  Engine engine = NewEngine(GlobalRegistry());
+  SetProcessEngine(&engine);
+  const auto desktop = [this](const httplib::Headers& who) {
+    testing::internal::CaptureStdout();
+    auto answer = Client().Get("/desktop", who);
+    testing::internal::GetCapturedStdout();
+    return answer ? answer->body : std::string("<нет ответа>");
+  };
+  EXPECT_EQ(desktop(session).find("config-load-remarks"), std::string::npos);
+
+  engine.lastLoad = LoadReport{"./dsl_scripts/main.vorn",
+                               {"строка 2: ожидался токен 4, получен 5 (<b>)"},
+                               {"строка 7: ПРИ ИЗМЕНЕНИИ без имени поля: обработчик никогда не сработает"},
+                               {}};
+  const std::string admin = desktop(session);
+  for (const char* part : {"id=\"config-load-remarks\"", "alert-danger",
+                           "Замечания последней загрузки конфигурации ./dsl_scripts/main.vorn: ошибок 1, предупреждений 1",
+                           "<strong>Ошибка:</strong> строка 2: ожидался токен 4, получен 5 (&lt;b&gt;)",
+                           "<strong>Предупреждение:</strong> строка 7: ПРИ ИЗМЕНЕНИИ без имени поля"})
+    EXPECT_NE(admin.find(part), std::string::npos) << part;
+  EXPECT_EQ(admin.find("(<b>)"), std::string::npos);
+  EXPECT_EQ(desktop(WithSession(SignIn("sklad", "sklad-pass"))).find("config-load-remarks"), std::string::npos);
+  SetProcessEngine(nullptr);
 }
 
 TEST_F(Routing, SettingsOpensTheFirstSettingsRecord) {
