@@ -1,5 +1,7 @@
 #include "engine/context.h"
 
+#include "engine/settings.h"
+
 #include <mutex>
 
 #include <fmt/format.h>
@@ -59,6 +61,7 @@ std::unique_ptr<Context> NewContext(std::optional<ObjectMetadata> subject, std::
   auto context = std::make_unique<Context>(std::move(subject), std::move(user), std::move(role), GlobalRegistry());
   if (auto constants = storage::GetByID("СистемныеКонстанты", Value("1")))
     context->SetVar(var::kConstants, Value(std::move(*constants)));
+  context->SetVar(kSettingsVariable, Value(SettingsValues(GlobalRegistry())));
   return context;
 }
 

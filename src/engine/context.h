@@ -83,7 +83,8 @@ class Context {
 };
 
 // A context for `subject` run by `user` in `role` on the process-wide registry, with the
-// variable "Константы" set to the record 1 of "СистемныеКонстанты" when it can be read.
+// variable "Константы" set to the record 1 of "СистемныеКонстанты" when it can be read, and
+// "Настройки" set to the system settings (engine/settings.h).
 std::unique_ptr<Context> NewContext(std::optional<ObjectMetadata> subject, std::string user, std::string role);
 
 // The login a run acts as ("system" when none is given) and that user's role ("admin"

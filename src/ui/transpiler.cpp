@@ -2,7 +2,10 @@
 
 #include <fmt/format.h>
 
+#include <cmath>
+
 #include "core/unicode.h"
+#include "engine/settings.h"
 
 namespace vorn {
 namespace {
@@ -42,8 +45,17 @@ std::string headerAttribute(const std::string& field, const std::string& ref_fie
                      ref_field);
 }
 
+// Настройки.Name: the setting's number, written into the script (a setting that is not a
+// number reads as 0, like an empty cell).
+std::string settingValue(const std::string& name) {
+  const Value value = Get(SettingsValues(GlobalRegistry()), name);
+  const bool number = value.IsInt() || (value.IsReal() && std::isfinite(value.AsReal()));
+  return number ? "(" + ToText(value) + ")" : "0";
+}
+
 std::string lookup(CalcMode mode, const std::string& table_name, const std::string& token) {
   std::vector<std::string> p = splitDots(token);
+  if (p.size() == 2 && p[0] == kSettingsVariable) return settingValue(p[1]);
   if (mode == CalcMode::Table) {
     if (p.size() == 1) return rowValue(p[0]);
     if (p.size() == 2) return p[0] == table_name ? rowValue(p[1]) : rowAttribute(p[0], p[1]);

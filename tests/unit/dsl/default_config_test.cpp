@@ -530,7 +530,7 @@ TEST_F(DefaultConfig, DocumentLogicRecalculatesRowsAndTotals) {
     if (rule.Event != "ПРИ_ИЗМЕНЕНИИ") continue;
     ASSERT_EQ(rule.Actions.size(), 3u);
     EXPECT_EQ(rule.Actions[0].Formula, "СотрудникиНачисления.Оклад + СотрудникиНачисления.Премия");
-    EXPECT_EQ(rule.Actions[1].Formula, "СотрудникиНачисления.Итого * 13 / 100");
+    EXPECT_EQ(rule.Actions[1].Formula, "СотрудникиНачисления.Итого * Настройки.СтавкаНДФЛ / 100");
     EXPECT_EQ(rule.Actions[2].Formula, "СотрудникиНачисления.Итого - СотрудникиНачисления.НДФЛ");
   }
   ASSERT_NE(FindRule(payroll, "ПРИ_СОХРАНЕНИИ"), nullptr);

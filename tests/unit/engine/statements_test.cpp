@@ -99,6 +99,21 @@ TEST_F(StatementTest, ElseIfChainRunsTheFirstSectionWhoseConditionHolds) {
   }
 }
 
+// A new context reads the settings (НАСТРОЙКИ) under "Настройки": a ЧИСЛО setting as a
+// number, so formulas compute with it (the server's expressions know no division).
+TEST_F(StatementTest, SettingsAreReadUnderTheirName) {
+  dsl::DslParserWrapper parser(GlobalRegistry());
+  testing::internal::CaptureStdout();
+  ASSERT_TRUE(parser.Parse("НАСТРОЙКИ\nПОЛЕ СтавкаНДФЛ ЧИСЛО ЗНАЧЕНИЕ_ПО_УМОЛЧАНИЮ 15\n"
+                           "ПОЛЕ Название СТРОКА ЗНАЧЕНИЕ_ПО_УМОЛЧАНИЮ 'VORN'\nКОНЕЦ\n"));
+  testing::internal::GetCapturedStdout();
+  context = NewContext(std::nullopt, "tester", "admin");
+  context->SetVar("Итого", Value(1000.0));
+  ASSERT_TRUE(Run({Calc("НДФЛ", "Итого * Настройки.СтавкаНДФЛ"), Calc("Имя", "Настройки.Название")}));
+  EXPECT_EQ(Var("НДФЛ"), Value(15000.0));
+  EXPECT_EQ(Var("Имя"), Value("VORN"));
+}
+
 TEST_F(StatementTest, IfBranchEndsAtBreakAndReportsBadJson) {
   ASSERT_TRUE(Run({If("1", {Calc("a", "1"), Break(), Calc("b", "2")})}));
   EXPECT_EQ(Var("a"), Value(1.0));

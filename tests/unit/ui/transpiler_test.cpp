@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <tuple>
+
+#include "metadata/registry.h"
+
 #include "support/metadata_builders.h"
 #include "unit/ui/script_check.h"
 
@@ -51,6 +55,34 @@ TEST(Transpiler, TableModeLookups) {
       {"", ""},
   };
   for (const auto& c : cases) EXPECT_EQ(RewriteFormula(CalcMode::Table, "Товары", c.formula), c.expected) << c.formula;
+}
+
+// A setting (НАСТРОЙКИ) is written into the script as its declared number, in both modes;
+// a setting that is missing or not a number reads as 0.
+TEST(Transpiler, SettingsAreWrittenAsTheirNumbers) {
+  ObjectMetadata settings;
+  settings.Name = "SystemSettings";
+  settings.Type = "SETTING";
+  for (const auto& [name, type, value] : {std::tuple{"СтавкаНДФЛ", "ЧИСЛО", "13"}, {"Доля", "ЧИСЛО", "0.5"},
+                                          {"Название", "СТРОКА", "VORN"}}) {
+    FieldMetadata field;
+    field.Name = name;
+    field.Type = type;
+    field.Default = Value(value);
+    settings.Fields.push_back(field);
+  }
+  ASSERT_TRUE(GlobalRegistry().Register(settings));
+  const std::pair<const char*, std::string> cases[] = {
+      {"Итого * Настройки.СтавкаНДФЛ / 100", "(parseFloat(row.querySelector('[data-column=\"Итого\"]')?.value || 0)) * "
+                                             "(13) / 100"},
+      {"Настройки.Доля", "(0.5)"},
+      {"Настройки.Название", "0"},
+      {"Настройки.НетТакой", "0"},
+  };
+  for (const auto& [formula, expected] : cases)
+    EXPECT_EQ(RewriteFormula(CalcMode::Table, "Товары", formula), expected) << formula;
+  EXPECT_EQ(RewriteFormula(CalcMode::Header, "", "Настройки.СтавкаНДФЛ"), "(13)");
+  GlobalRegistry().Clear();
 }
 
 TEST(Transpiler, HeaderModeLookups) {
