@@ -1,8 +1,10 @@
 #include "engine/engine.h"
 
 #include <atomic>
+#include <cerrno>
 #include <filesystem>
 #include <fstream>
+#include <system_error>
 #include <sstream>
 #include <cstring>
 
@@ -29,6 +31,8 @@ Result<std::string> readConfiguration(const std::string& path) {
   };
   std::error_code code;
   const auto status = std::filesystem::status(path, code);
+  if (status.type() == std::filesystem::file_type::not_found)
+    return fail(code ? code.message() : std::generic_category().message(ENOENT));
   if (code) return fail(code.message());
   if (status.type() == std::filesystem::file_type::directory) return fail("это папка, а не файл");
   if (status.type() != std::filesystem::file_type::regular) return fail("это не обычный файл");
