@@ -13,6 +13,7 @@ bool atAccount(const Parser& p) {
 // account, so every СЧЕТ line becomes an account.
 void parseAccount(Parser& p, ObjectMetadata& chart) {
   p.NextToken();
+  const int line = p.CurToken().Line;
   FieldMetadata account;
   account.Type = data_type::kString;
   account.Name = parseName(p);
@@ -29,7 +30,7 @@ void parseAccount(Parser& p, ObjectMetadata& chart) {
       p.NextToken();
     }
   }
-  chart.Fields.push_back(account);
+  if (AcceptFieldName(p, chart.Type, chart.Fields, account.Name, line)) chart.Fields.push_back(account);
 }
 
 }  // namespace

@@ -1,4 +1,6 @@
 // ПОЛЕ | ПОЛЯ | ТЕКСТОВОЕ_ПОЛЕ name type [ОБЯЗАТЕЛЬНОЕ] [ЗНАЧЕНИЕ_ПО_УМОЛЧАНИЮ value]
+#include <algorithm>
+
 #include <fmt/format.h>
 
 #include "dsl/rules/rules.h"
@@ -23,10 +25,28 @@ void parseFieldBody(Parser& p, FieldMetadata& field) {
   }
 }
 
-bool AcceptFieldName(Parser& p, const std::string& table_kind, const std::string& name, int line) {
+namespace {
+
+// SQLite takes column names that differ only in the case of ASCII letters for one name.
+bool sameColumnName(std::string_view a, std::string_view b) {
+  const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+  return std::ranges::equal(a, b, [&](char x, char y) { return lower(x) == lower(y); });
+}
+
+}  // namespace
+
+bool AcceptFieldName(Parser& p, const std::string& table_kind, const std::vector<FieldMetadata>& declared,
+                     const std::string& name, int line) {
   const bool stored = table_kind.empty() || table_kind == object_type::kCollection || table_kind == object_type::kDocument;
-  if (!stored || !IsSystemColumn(table_kind, name)) return true;
-  p.AddError(fmt::format("строка {}: имя «{}» занято системной колонкой таблицы, выберите другое имя", line, name));
+  if (stored && IsSystemColumn(table_kind, name)) {
+    p.AddError(fmt::format("строка {}: имя «{}» занято системной колонкой таблицы, выберите другое имя", line, name));
+    return false;
+  }
+  const bool has_table = stored || table_kind == object_type::kRegister || table_kind == object_type::kAccJournal ||
+                         table_kind == object_type::kChartOfAccounts;
+  const auto same = [&name](const FieldMetadata& field) { return sameColumnName(field.Name, name); };
+  if (!has_table || std::ranges::none_of(declared, same)) return true;
+  p.Warn(line, fmt::format("имя «{}» уже объявлено в этой таблице выше; повторное объявление пропущено", name));
   return false;
 }
 
@@ -40,7 +60,7 @@ void ParsePole(Parser& p, ObjectMetadata& owner) {
   }
   const int line = p.CurToken().Line;
   parseFieldBody(p, field);
-  if (!AcceptFieldName(p, owner.Type, field.Name, line)) return;
+  if (!AcceptFieldName(p, owner.Type, owner.Fields, field.Name, line)) return;
   owner.Fields.push_back(field);
 
   UIElement element;

@@ -85,9 +85,12 @@ void RegisterDeclared(Parser& p, const ObjectMetadata& object, int line);
 // "parent_id"; pass an empty type). Compared the way SQLite compares column names.
 bool IsSystemColumn(const std::string& object_type, const std::string& name);
 // Refuses, with a syntax error naming `line`, a field of a collection or document, or a
-// column of a table part (`table_kind` empty), named like a system column. Other kinds of
-// object have no table of their own and accept any name.
-bool AcceptFieldName(Parser& p, const std::string& table_kind, const std::string& name, int line);
+// column of a table part (`table_kind` empty), named like a system column; and, with a
+// warning, a field of any object with a table (registers and charts of accounts too) whose
+// column name repeats one of `declared`, since a second column of one name fails the
+// creation of the table. Objects without a table of their own accept any name.
+bool AcceptFieldName(Parser& p, const std::string& table_kind, const std::vector<FieldMetadata>& declared,
+                     const std::string& name, int line);
 // Prints a stamped "PARSER OK" line.
 void LogParserOk(const std::string& message);
 

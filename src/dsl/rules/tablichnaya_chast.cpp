@@ -20,7 +20,7 @@ void ParseTablichnayaChast(Parser& p, ObjectMetadata& owner) {
       if (AtNameRefused(p)) continue;  // the loop skips it
       const int column_line = p.CurToken().Line;
       parseFieldBody(p, column);
-      if (AcceptFieldName(p, "", column.Name, column_line)) part.Columns.push_back(column);
+      if (AcceptFieldName(p, "", part.Columns, column.Name, column_line)) part.Columns.push_back(column);
     } else if (p.CurIs(tok::kPole)) {
       ParsePole(p, owner);  // a header field of the owner, not a column
     } else {

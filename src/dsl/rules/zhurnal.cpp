@@ -8,17 +8,19 @@ namespace {
 // СУБКОНТО name: a string dimension that holds an analytic of an account.
 void parseSubconto(Parser& p, ObjectMetadata& journal) {
   p.NextToken();
+  const int line = p.CurToken().Line;
   FieldMetadata field;
   field.Name = parseName(p);
   field.Type = data_type::kString;
   field.IsDimension = true;
   field.IsSubconto = true;
-  journal.Fields.push_back(field);
+  if (AcceptFieldName(p, journal.Type, journal.Fields, field.Name, line)) journal.Fields.push_back(field);
 }
 
 // ИЗМЕРЕНИЕ name type | РЕСУРС name type (a resource keeps no reference target).
 void parseMeasure(Parser& p, ObjectMetadata& journal, bool resource) {
   p.NextToken();
+  const int line = p.CurToken().Line;
   FieldMetadata field;
   field.Name = parseName(p);
   parseDataType(p, field);
@@ -28,7 +30,7 @@ void parseMeasure(Parser& p, ObjectMetadata& journal, bool resource) {
   } else {
     field.IsDimension = true;
   }
-  journal.Fields.push_back(field);
+  if (AcceptFieldName(p, journal.Type, journal.Fields, field.Name, line)) journal.Fields.push_back(field);
 }
 
 // КОНТРОЛЬ_ОСТАТКОВ [ДА | НЕТ]

@@ -116,6 +116,31 @@ const std::vector<DiagnosticCase>& Cases() {
          EXPECT_EQ(FieldNames(r.Get("Склады").first.Fields), std::vector<std::string>{"_posted"});
          EXPECT_EQ(FieldNames(r.Get("SystemSettings").first.Fields), std::vector<std::string>{"id"});
        }},
+      {"a column name repeated in one table keeps the first declaration",
+       "ДОКУМЕНТ Заказ\nПОЛЕ Name СТРОКА\nПОЛЕ Имя СТРОКА\nПОЛЕ NAME ЧИСЛО\nПОЛЕ ИМЯ СТРОКА\n"
+       "ТАБЛИЧНАЯЧАСТЬ Строки\nКОЛОНКА Сумма ЧИСЛО\nКОЛОНКА Сумма СТРОКА\nКОНЕЦ\nКОНЕЦ\n"
+       "ЖУРНАЛ Остатки\nИЗМЕРЕНИЕ Склад СТРОКА\nРЕСУРС Склад ЧИСЛО\nСУБКОНТО склад\nКОНЕЦ\n"
+       "ПЛАН_СЧЕТОВ План\nСЧЕТ 41 'Товары'\nСЧЕТ 41 'Ещё раз'\nКОНЕЦ\n"
+       "НАСТРОЙКИ\nПОЛЕ Ставка ЧИСЛО\nПОЛЕ Ставка ЧИСЛО\nКОНЕЦ\n",
+       {},
+       {"строка 4: имя «NAME» уже объявлено в этой таблице выше; повторное объявление пропущено",
+        "строка 8: имя «Сумма» уже объявлено в этой таблице выше; повторное объявление пропущено",
+        "строка 13: имя «Склад» уже объявлено в этой таблице выше; повторное объявление пропущено",
+        "строка 18: имя «41» уже объявлено в этой таблице выше; повторное объявление пропущено"},
+       [](const Registry& r) {
+         // SQLite folds the case of ASCII letters only: Имя and ИМЯ are two columns.
+         const auto order = r.Get("Заказ").first;
+         EXPECT_EQ(FieldNames(order.Fields), (std::vector<std::string>{"Name", "Имя", "ИМЯ"}));
+         EXPECT_EQ(order.Fields[0].Type, "СТРОКА");
+         ASSERT_EQ(order.TableParts.size(), 1u);
+         EXPECT_EQ(FieldNames(order.TableParts[0].Columns), std::vector<std::string>{"Сумма"});
+         EXPECT_EQ(RenderLayout(order.Layout), "field_Name field_Имя field_ИМЯ table_Строки");
+         EXPECT_EQ(FieldNames(r.Get("Остатки").first.Fields), (std::vector<std::string>{"Склад", "склад"}));
+         EXPECT_EQ(r.Get("План").first.Fields.at(0).Default, Value("Товары"));
+         EXPECT_EQ(r.Get("План").first.Fields.size(), 1u);
+         // Settings have no table: both stay, as before.
+         EXPECT_EQ(r.Get("SystemSettings").first.Fields.size(), 2u);
+       }},
       {"ЕСЛИ without ТО swallows the users after it",
        "ПРОЦЕДУРА П\nЕСЛИ а > 0\nВЫВЕСТИ 1\nКОНЕЦ\nКОНЕЦ\nПОЛЬЗОВАТЕЛЬ admin\nПАРОЛЬ 'секрет'\nКОНЕЦ_ПОЛЬЗОВАТЕЛЯ\n",
        {},
