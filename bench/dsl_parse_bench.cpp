@@ -2,15 +2,16 @@
 // collections and documents with fields, table parts, logic, posting rules and buttons; and
 // a long ИНАЧЕЕСЛИ chain, parsed and copied out of the registry.
 #include <benchmark/benchmark.h>
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <cstdio>
 #include <string>
 
 #include "dsl/dsl_parser_wrapper.h"
 #include "dsl/lexer.h"
+#include "engine/context.h"
+#include "engine/functions/functions.h"
+#include "engine/operators/operators.h"
+#include "engine/statements.h"
 #include "metadata/metadata_json.h"
+#include "quiet_stdout.h"
 
 namespace vorn {
 namespace {
@@ -88,32 +89,16 @@ std::string GenerateConfiguration(size_t target_bytes) {
   return text;
 }
 
-// The parse prints a console line per document, posting rule and button; keep them off the
-// benchmark's own output (they still cost a write each, as in production).
-class SilencedStdout {
- public:
-  SilencedStdout() : saved_(dup(STDOUT_FILENO)) {
-    std::fflush(stdout);
-    int null = open("/dev/null", O_WRONLY);
-    dup2(null, STDOUT_FILENO);
-    close(null);
-  }
-  ~SilencedStdout() {
-    std::fflush(stdout);
-    dup2(saved_, STDOUT_FILENO);
-    close(saved_);
-  }
-
- private:
-  int saved_;
-};
+// The parse prints a console line per document, posting rule and button; QuietStdout keeps
+// them off the benchmark's own output (they still cost a write each, as in production).
+using bench::QuietStdout;
 
 void BM_ParseConfiguration(benchmark::State& state) {
   const std::string text = GenerateConfiguration(2 * 1024 * 1024);
   Registry last;
   size_t errors = 0;
   {
-    SilencedStdout silence;
+    QuietStdout quiet;
     for (auto _ : state) {
       Registry registry;
       dsl::DslParserWrapper parser(registry);
@@ -161,7 +146,7 @@ void BM_ParseElseIfChain(benchmark::State& state) {
   const std::string text = ElseIfChain(static_cast<int>(state.range(0)));
   Registry last;
   {
-    SilencedStdout silence;
+    QuietStdout quiet;
     for (auto _ : state) {
       Registry registry;
       dsl::DslParserWrapper parser(registry);
@@ -180,13 +165,37 @@ BENCHMARK(BM_ParseElseIfChain)->Arg(15)->Arg(200)->Arg(1000)->Unit(benchmark::kM
 void BM_GetObjectWithElseIfChain(benchmark::State& state) {
   Registry registry;
   {
-    SilencedStdout silence;
+    QuietStdout quiet;
     dsl::DslParserWrapper parser(registry);
     (void)parser.Parse(ElseIfChain(static_cast<int>(state.range(0))));
   }
   for (auto _ : state) benchmark::DoNotOptimize(registry.Get("Заявка"));
 }
 BENCHMARK(BM_GetObjectWithElseIfChain)->Arg(15)->Arg(200)->Arg(1000)->Unit(benchmark::kMicrosecond);
+
+// The save handler run for a record that reaches the last section of the chain: every
+// condition is evaluated once, so the time grows in step with the number of sections.
+void BM_RunElseIfChain(benchmark::State& state) {
+  const int sections = static_cast<int>(state.range(0));
+  Registry registry;
+  RegisterOperators(registry);
+  functions::RegisterFunctions(registry);
+  {
+    QuietStdout quiet;
+    dsl::DslParserWrapper parser(registry);
+    (void)parser.Parse(ElseIfChain(sections));
+  }
+  const std::vector<LogicAction> actions = registry.Get("Заявка").first.Rules.at(0).Actions;
+  Context context(std::nullopt, "bench", "admin", registry);
+  Value data(Record{{"Код", Value(static_cast<double>(sections - 1))}});
+  context.SetVar("data", data);
+  QuietStdout quiet;
+  for (auto _ : state)
+    if (!RunStatements(context, actions, ProcedureRunnerRules())) state.SkipWithError("the handler failed");
+  if (Get(data.AsRecord(), "Статус") != Value("Код " + std::to_string(sections - 1)))
+    state.SkipWithError("the handler did not reach the last section");
+}
+BENCHMARK(BM_RunElseIfChain)->Arg(15)->Arg(200)->Arg(1000)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 }  // namespace vorn
