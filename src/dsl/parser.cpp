@@ -4,6 +4,7 @@
 
 #include "core/log.h"
 #include "dsl/rule_table.h"
+#include "metadata/tables.h"
 
 namespace vorn::dsl {
 
@@ -46,6 +47,12 @@ void Parser::Warn(int line, std::string_view message) {
   std::string text = fmt::format("строка {}: {}", line, message);
   LogStamped("PARSER WARN", text);
   warnings_.push_back(std::move(text));
+}
+
+std::optional<std::string> Parser::ClaimTable(const std::string& table, const std::string& owner) {
+  auto [at, claimed] = tables_.try_emplace(SqlNameKey(table), owner);
+  if (claimed) return std::nullopt;
+  return at->second;
 }
 
 bool Parser::ExpectPeek(TokenType kind) {

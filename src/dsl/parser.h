@@ -6,8 +6,10 @@
 // A parser lives for one parse and writes what the rules read straight into the registry
 // it was created over. It never throws and always runs to the end of the input.
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "dsl/lexer.h"
@@ -54,6 +56,10 @@ class Parser {
   // "PARSER WARN" line and kept as "строка %d: %s".
   void Warn(int line, std::string_view message);
   const std::vector<std::string>& Warnings() const { return warnings_; }
+  // Claims database table `table` for `owner` (how the declaration is named in messages).
+  // Returns the owner that claimed a table of the same name before (SQLite takes names that
+  // differ in the case of ASCII letters only for one), or nothing when it was free.
+  std::optional<std::string> ClaimTable(const std::string& table, const std::string& owner);
 
   // --- The top-level loop ---
   void ParseProgram();
@@ -92,6 +98,7 @@ class Parser {
   mutable bool curUpperValid_ = false;
   std::vector<std::string> errors_;
   std::vector<std::string> warnings_;
+  std::unordered_map<std::string, std::string> tables_;  // folded table name -> its owner
   // The layout target and, for every open container, the path of indices from the target
   // list down to it. Indices stay valid while elements are appended; references would not.
   std::vector<UIElement>* layoutRoot_ = nullptr;

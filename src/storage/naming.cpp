@@ -1,5 +1,6 @@
 // How configured names become table names and SQL text.
 #include "metadata/registry.h"
+#include "metadata/tables.h"
 #include "storage/object_info.h"
 #include "storage/storage.h"
 
@@ -17,20 +18,14 @@ std::string QuoteIdentifier(std::string_view name) {
   return out;
 }
 
-namespace {
-bool IsRegisterKind(const std::string& type) {
-  return type == object_type::kRegister || type == object_type::kAccJournal;
-}
-}  // namespace
-
 std::string ResolveTableName(const std::string& name) {
   auto object = GlobalRegistry().Find(name);
-  return object && IsRegisterKind(object->Type) ? "Журнал_" + name : name;
+  return object ? ObjectTableName(name, object->Type) : name;
 }
 
 ObjectInfo LookUp(const std::string& name) { return ObjectInfo{name, GlobalRegistry().Find(name)}; }
 
-std::string ObjectInfo::Table() const { return meta && IsRegisterKind(meta->Type) ? "Журнал_" + name : name; }
+std::string ObjectInfo::Table() const { return meta ? ObjectTableName(name, meta->Type) : name; }
 
 std::string ObjectInfo::NameColumn() const {
   if (!meta) return "id";
@@ -38,8 +33,6 @@ std::string ObjectInfo::NameColumn() const {
   if (meta->FindField("Номер")) return "Номер";
   return "id";
 }
-
-std::string TablePartTableName(const std::string& owner, const std::string& part) { return owner + "_" + part; }
 
 std::string mapDSLTypeToSQL(const std::string& type) {
   if (type == data_type::kNumber) return "REAL";

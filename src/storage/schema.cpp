@@ -159,7 +159,7 @@ std::vector<SystemColumn> RegisterSystemColumns(const ObjectMetadata& object) {
 }
 
 Status syncRegisterTable(Connection& conn, SyncLog& log, const ObjectMetadata& object) {
-  const std::string table = "Журнал_" + object.Name;
+  const std::string table = ObjectTableName(object.Name, object.Type);
   const std::vector<SystemColumn> system = RegisterSystemColumns(object);
   std::vector<std::string> columns;
   for (const auto& column : system) columns.emplace_back(column.definition);

@@ -37,6 +37,7 @@
 #include "core/value.h"
 #include "metadata/metadata.h"
 #include "metadata/registry.h"
+#include "metadata/tables.h"  // the naming of tables (TablePartTableName, ...)
 
 namespace vorn::storage {
 
@@ -75,8 +76,8 @@ Status SyncSchema(const std::vector<ObjectMetadata>& objects);
 // the name itself otherwise (also for unregistered names).
 std::string ResolveTableName(const std::string& name);
 
-// The table of table part `part` of object `owner`: "owner_part".
-std::string TablePartTableName(const std::string& owner, const std::string& part);
+// The table of table part `part` of object `owner`: "owner_part" (metadata/tables.h).
+using ::vorn::TablePartTableName;
 
 // `name` in double quotes with inner double quotes doubled: the only way a name enters SQL.
 std::string QuoteIdentifier(std::string_view name);

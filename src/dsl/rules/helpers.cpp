@@ -3,6 +3,7 @@
 #include "core/log.h"
 #include "core/unicode.h"
 #include "dsl/rules/rules.h"
+#include "metadata/tables.h"
 
 namespace vorn::dsl {
 
@@ -83,8 +84,18 @@ void WarnIfUnclosed(Parser& p, int line, std::string_view block, std::string_vie
 }
 
 void RegisterDeclared(Parser& p, const ObjectMetadata& object, int line) {
-  if (auto registered = p.registry().Register(object); !registered)
+  if (auto registered = p.registry().Register(object); !registered) {
     p.Warn(line, registered.error().message + "; это объявление пропущено");
+    return;
+  }
+  // Its own table first, then one per table part (TablesOf).
+  const std::vector<std::string> tables = TablesOf(object);
+  for (size_t i = 0; i < tables.size(); ++i) {
+    const std::string owner = i == 0 ? object.Name : object.Name + "." + object.TableParts[i - 1].Name;
+    if (auto earlier = p.ClaimTable(tables[i], owner))
+      p.Warn(line, fmt::format("записи {} хранятся в таблице «{}» вместе с записями {}: переименуйте одно из них", owner,
+                               tables[i], *earlier));
+  }
 }
 
 bool IsSystemColumn(const std::string& object_type, const std::string& name) {

@@ -4,6 +4,7 @@
 #include <fmt/format.h>
 
 #include "dsl/rules/rules.h"
+#include "metadata/tables.h"
 
 namespace vorn::dsl {
 
@@ -25,16 +26,6 @@ void parseFieldBody(Parser& p, FieldMetadata& field) {
   }
 }
 
-namespace {
-
-// SQLite takes column names that differ only in the case of ASCII letters for one name.
-bool sameColumnName(std::string_view a, std::string_view b) {
-  const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
-  return std::ranges::equal(a, b, [&](char x, char y) { return lower(x) == lower(y); });
-}
-
-}  // namespace
-
 bool AcceptFieldName(Parser& p, const std::string& table_kind, const std::vector<FieldMetadata>& declared,
                      const std::string& name, int line) {
   const bool stored = table_kind.empty() || table_kind == object_type::kCollection || table_kind == object_type::kDocument;
@@ -44,7 +35,7 @@ bool AcceptFieldName(Parser& p, const std::string& table_kind, const std::vector
   }
   const bool has_table = stored || table_kind == object_type::kRegister || table_kind == object_type::kAccJournal ||
                          table_kind == object_type::kChartOfAccounts;
-  const auto same = [&name](const FieldMetadata& field) { return sameColumnName(field.Name, name); };
+  const auto same = [key = SqlNameKey(name)](const FieldMetadata& field) { return SqlNameKey(field.Name) == key; };
   if (!has_table || std::ranges::none_of(declared, same)) return true;
   p.Warn(line, fmt::format("имя «{}» уже объявлено в этой таблице выше; повторное объявление пропущено", name));
   return false;

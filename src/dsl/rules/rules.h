@@ -78,7 +78,9 @@ void SkipIndent(Parser& p);
 // warns that the block swallowed the rest of the text.
 void WarnIfUnclosed(Parser& p, int line, std::string_view block, std::string_view end_word);
 // Registers a declared object; a name already taken drops the declaration, as specified,
-// with a warning naming the declaration's `line`.
+// with a warning naming the declaration's `line`. A table of the object that an earlier
+// declaration's records already use (Журнал_X beside register X, O_P beside table part P of
+// O, names differing in ASCII case only) is said in a warning; both stay registered.
 void RegisterDeclared(Parser& p, const ObjectMetadata& object, int line);
 // Whether `name` is one of the columns that storage keeps for itself in the table of an
 // object of `object_type` ("id", and "_posted" of a document) or of a table part ("id",
