@@ -56,7 +56,7 @@ function(vorn_windows_unity)
   set_target_properties(vorn_dsl vorn_engine vorn_storage vorn_templating vorn_web
                         PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
   foreach(file print/print_functions.cpp pages/report_params.cpp pages/report_page.cpp pages/csv_export.cpp
-               pages/csv_import.cpp pages/upload.cpp)
+               pages/csv_import.cpp pages/upload.cpp pages/delete_page.cpp)
     set_source_files_properties(${PROJECT_SOURCE_DIR}/src/web/${file} DIRECTORY ${PROJECT_SOURCE_DIR}/src
                                 PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
   endforeach()

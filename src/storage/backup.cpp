@@ -92,7 +92,7 @@ Status CopyAndCheck(Connection& source, const fs::path& target) {
     sqlite3*& db;
     ~Closer() { sqlite3_close_v2(db); }
   } closer{copy};
-  if (sqlite3_open_v2(target.c_str(), &copy, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) != SQLITE_OK)
+  if (sqlite3_open_v2(target.string().c_str(), &copy, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) != SQLITE_OK)
     return Fail(SqliteError(copy, "не удалось создать файл копии"));
   sqlite3_backup* backup = sqlite3_backup_init(copy, "main", source.handle(), "main");
   if (!backup) return Fail(SqliteError(copy, "не удалось начать копирование"));

@@ -11,8 +11,6 @@ namespace {
 
 constexpr size_t kLongestName = 32;
 
-bool IsAsciiAlnum(char c) { return std::isalnum(static_cast<unsigned char>(c)) != 0; }
-
 // The longest named reference that `s` starts with, or nullptr.
 const NamedReference* LongestNamedReference(std::string_view s) {
   auto table = NamedReferences();
@@ -38,6 +36,8 @@ char32_t NumericReferenceTarget(uint32_t cp) {
 }
 
 }  // namespace
+
+bool IsAsciiAlnum(char c) { return (c >= '0' && c <= '9') || ((c | 0x20) >= 'a' && (c | 0x20) <= 'z'); }
 
 std::string DecodeAttributeValue(std::string_view s) {
   if (s.find('&') == std::string_view::npos) return std::string(s);

@@ -16,6 +16,9 @@ struct NamedReference {
 // The standard's named references, sorted by name (html_entities.cpp, generated).
 std::span<const NamedReference> NamedReferences();
 
+// A Latin letter or digit, whatever the C locale says.
+bool IsAsciiAlnum(char c);
+
 // The text of an attribute value after its character references are replaced.
 std::string DecodeAttributeValue(std::string_view raw);
 

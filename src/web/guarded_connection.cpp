@@ -1,16 +1,37 @@
 #include "web/guarded_connection.h"
 
+#ifdef _WIN32
+#include <winsock2.h>
+#include <ws2tcpip.h>
+#else
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
+#endif
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstring>
 
 namespace vorn::web {
 namespace {
+
+#ifdef _WIN32
+using AddressLength = int;
+constexpr int kNoSignal = 0;
+int PollOne(pollfd* fd, int wait_ms) { return ::WSAPoll(fd, 1, wait_ms); }
+bool Interrupted() { return false; }  // Windows sockets are not interrupted by signals
+#else
+using AddressLength = socklen_t;
+constexpr int kNoSignal = MSG_NOSIGNAL;
+int PollOne(pollfd* fd, int wait_ms) { return ::poll(fd, 1, wait_ms); }
+bool Interrupted() { return errno == EINTR; }
+#endif
+
+// At most INT_MAX bytes per call: the Windows socket calls take an int.
+int ChunkSize(size_t size) { return static_cast<int>(std::min<size_t>(size, INT_MAX)); }
 
 thread_local bool header_limit_broken = false;
 
@@ -20,8 +41,8 @@ bool PollFor(socket_t sock, short events, std::chrono::milliseconds wait) {
   pollfd fd{sock, events, 0};
   int ready;
   do {
-    ready = ::poll(&fd, 1, static_cast<int>(wait.count()));
-  } while (ready < 0 && errno == EINTR);
+    ready = PollOne(&fd, static_cast<int>(wait.count()));
+  } while (ready < 0 && Interrupted());
   return ready > 0 && (fd.revents & (events | POLLHUP | POLLERR)) != 0;
 }
 
@@ -96,8 +117,8 @@ ssize_t GuardedStream::read(char* ptr, size_t size) {
     if (!is_readable()) return -1;
     ssize_t got;
     do {
-      got = ::recv(sock_, buffer_, sizeof buffer_, 0);
-    } while (got < 0 && errno == EINTR);
+      got = ::recv(sock_, buffer_, ChunkSize(sizeof buffer_), 0);
+    } while (got < 0 && Interrupted());
     if (got <= 0) return got;
     begin_ = 0;
     end_ = static_cast<size_t>(got);
@@ -113,21 +134,21 @@ ssize_t GuardedStream::write(const char* ptr, size_t size) {
   if (!is_writable()) return -1;
   ssize_t sent;
   do {
-    sent = ::send(sock_, ptr, size, MSG_NOSIGNAL);
-  } while (sent < 0 && errno == EINTR);
+    sent = ::send(sock_, ptr, ChunkSize(size), kNoSignal);
+  } while (sent < 0 && Interrupted());
   return sent;
 }
 
 void GuardedStream::get_remote_ip_and_port(std::string& ip, int& port) const {
   sockaddr_storage address{};
-  socklen_t length = sizeof address;
+  AddressLength length = sizeof address;
   port = 0;
   ip = ::getpeername(sock_, reinterpret_cast<sockaddr*>(&address), &length) == 0 ? AddressText(address, port) : "";
 }
 
 void GuardedStream::get_local_ip_and_port(std::string& ip, int& port) const {
   sockaddr_storage address{};
-  socklen_t length = sizeof address;
+  AddressLength length = sizeof address;
   port = 0;
   ip = ::getsockname(sock_, reinterpret_cast<sockaddr*>(&address), &length) == 0 ? AddressText(address, port) : "";
 }

@@ -58,25 +58,34 @@ async function status(url) {
   }
 }
 
-// vorn.exe started in `dir`; resolves once it serves the login page.
+// Every vorn.exe started, so that none outlives a failed test and holds port 8080.
+const started = [];
+
+// vorn.exe started in `dir` once every earlier one has ended; resolves once it serves the
+// login page.
 async function startVorn(dir) {
-  const started = Date.now();
+  for (const earlier of started) await kill(earlier);
+  if ((await status(BASE + '/login')) !== 0) throw new Error('port 8080 is served by another program');
+  const startedAt = Date.now();
   const child = spawn(WINE, [EXE], { cwd: dir, stdio: ['ignore', 'pipe', 'pipe'] });
   const output = [];
   child.stdout.on('data', (chunk) => output.push(chunk));
   child.stderr.on('data', (chunk) => output.push(chunk));
   const exited = new Promise((resolve) => child.on('exit', (code, signal) => resolve({ code, signal })));
   const text = () => Buffer.concat(output).toString('utf8');
+  const vorn = { child, exited, text, startup: 0 };
+  started.push(vorn);
   while (child.exitCode === null) {
     if ((await status(BASE + '/login')) === 200) break;
-    if (Date.now() - started > 120000) {
+    if (Date.now() - startedAt > 120000) {
       child.kill('SIGKILL');
       throw new Error('vorn.exe did not serve port 8080:\n' + text());
     }
     await sleep(200);
   }
   if (child.exitCode !== null) throw new Error('vorn.exe ended at start:\n' + text());
-  return { child, exited, text, startup: Date.now() - started };
+  vorn.startup = Date.now() - startedAt;
+  return vorn;
 }
 
 async function kill(vorn) {
@@ -134,18 +143,19 @@ function emptyFolder() {
   return { parent, dir };
 }
 
-// ---- the screen, read with xwd (X Window Dump, 32 bits per pixel) ---------------------
+// ---- the screen, read with xwd (X Window Dump, 24 or 32 bits per pixel) ----------------
 
 function screenshot() {
   const dump = execFileSync('xwd', ['-root', '-silent'], { maxBuffer: 64 << 20 });
   const header = (i) => dump.readUInt32BE(i * 4);
   const headerSize = header(0), width = header(4), height = header(5);
   const bitsPerPixel = header(11), bytesPerLine = header(12), byteOrder = header(7), colours = header(19);
-  assert.equal(bitsPerPixel, 32, 'xwd bits per pixel');
+  assert.ok(bitsPerPixel === 24 || bitsPerPixel === 32, 'xwd bits per pixel: ' + bitsPerPixel);
+  const bytesPerPixel = bitsPerPixel / 8;
   const start = headerSize + colours * 12;
   const pixel = (x, y) => {
-    const at = start + y * bytesPerLine + x * 4;
-    const value = byteOrder === 0 ? dump.readUInt32LE(at) : dump.readUInt32BE(at);
+    const at = start + y * bytesPerLine + x * bytesPerPixel;
+    const value = byteOrder === 0 ? dump.readUIntLE(at, bytesPerPixel) : dump.readUIntBE(at, bytesPerPixel);
     return [(value >> 16) & 255, (value >> 8) & 255, value & 255];
   };
   return { width, height, pixel };
@@ -212,17 +222,26 @@ function geometry(id) {
 const close = (a, b, tolerance) => a.every((v, i) => Math.abs(v - b[i]) <= tolerance);
 const WHITE = [255, 255, 255];
 
-// The status window on the screen: its frame, where its white client area begins inside it
-// (below the caption and border Wine draws), a reader of client pixels and a clicker.
+// The status window on the screen: its frame, where its client area begins inside it
+// (below the caption and border Wine draws), a reader of client pixels and a clicker. The
+// client area is found by the status dot, filled at client 415, 18 to 425, 28 in red 80,
+// green 200: the rightmost such pixels of the window's top band (the status text of that
+// colour ends left of the dot).
 async function statusWindow() {
   const frame = geometry(await findWindow());
   await sleep(500);
   const shot = screenshot();
   const at = (x, y) => shot.pixel(frame.x + x, frame.y + y);
-  let top = 0;  // between the title and the caption's buttons, above the status text
-  while (top < 60 && !close(at(380, top), WHITE, 0)) top++;
-  let left = 0;
-  while (left < 20 && !close(at(left, top + 300), WHITE, 0)) left++;
+  const dot = [];
+  for (let y = 0; y < 80; y++)
+    for (let x = 0; x < frame.width; x++) {
+      const [r, g] = at(x, y);
+      if (r === 80 && g === 200) dot.push([x, y]);
+    }
+  assert.ok(dot.length > 0, 'the status dot is drawn');
+  const right = Math.max(...dot.map(([x]) => x));
+  const bottom = Math.max(...dot.filter(([x]) => x > right - 10).map(([, y]) => y));
+  const left = right - 424, top = bottom - 27;
   return {
     frame, top, left,
     client: (picture, x, y) => picture.pixel(frame.x + left + x, frame.y + top + y),
@@ -331,7 +350,7 @@ test('vorn.exe under Wine', { timeout: 900000 }, async (t) => {
       assert.deepEqual(result, { code: 0, signal: null });
     });
   } finally {
-    if (vorn) await kill(vorn);
+    for (const each of started) await kill(each);
     fs.rmSync(LOCK, { recursive: true, force: true });
     fs.rmSync(parent, { recursive: true, force: true });
   }
