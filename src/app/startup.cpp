@@ -59,7 +59,7 @@ void PrepareEnvironment(const fs::path& base) {
   auto text = FindEmbedded(default_config::Files(), kConfigFile);
   auto written = WriteNewFile(config, text.value_or(std::string_view{}));
   if (written)
-    LogPlain("Init", fmt::format("Файл {} успешно восстановлен.", (fs::path(kConfigDir) / kConfigFile).string()));
+    LogPlain("Init", fmt::format("Файл {} успешно восстановлен.", (fs::path(kConfigDir) / kConfigFile).generic_string()));
   else
     LogStandardError("[Ошибка] Не удалось создать файл конфигурации: " + written.error().message);
 }

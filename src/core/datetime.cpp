@@ -30,6 +30,26 @@ std::string FractionText(int32_t nanos) {
   return "." + digits;
 }
 
+// The calendar fields of an instant in UTC. Computed rather than asked of gmtime, which on
+// Windows refuses instants before 1970.
+std::tm UtcFields(int64_t unix_seconds) {
+  using namespace std::chrono;
+  sys_seconds instant{seconds{unix_seconds}};
+  sys_days day = floor<days>(instant);
+  year_month_day date{day};
+  hh_mm_ss time{instant - day};
+  std::tm tm{};
+  tm.tm_year = static_cast<int>(date.year()) - 1900;
+  tm.tm_mon = static_cast<int>(static_cast<unsigned>(date.month())) - 1;
+  tm.tm_mday = static_cast<int>(static_cast<unsigned>(date.day()));
+  tm.tm_hour = static_cast<int>(time.hours().count());
+  tm.tm_min = static_cast<int>(time.minutes().count());
+  tm.tm_sec = static_cast<int>(time.seconds().count());
+  tm.tm_wday = static_cast<int>(weekday{day}.c_encoding());
+  tm.tm_yday = static_cast<int>((day - sys_days{date.year() / January / 1}).count());
+  return tm;
+}
+
 }  // namespace
 
 DateTime LocalTime(int64_t unix_seconds, int32_t nanos) {
@@ -58,9 +78,7 @@ DateTime Now() {
 }
 
 std::string FormatDateTime(const DateTime& t, const char* layout) {
-  std::time_t shifted = static_cast<std::time_t>(t.unix_seconds + t.offset_seconds);
-  std::tm tm{};
-  gmtime_r(&shifted, &tm);
+  std::tm tm = UtcFields(t.unix_seconds + t.offset_seconds);
   char buf[128];
   size_t n = std::strftime(buf, sizeof buf, layout, &tm);
   return std::string(buf, n);

@@ -3,6 +3,7 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <ctime>
 #include <map>
@@ -193,6 +194,24 @@ Result<std::vector<BackupFile>> ListBackups() {
   return files;
 }
 
+namespace {
+
+// The ISO week ("2026-09") of a stamp's day, the week's year being that of its Thursday.
+// Computed, since not every C library's strftime knows %G and %V.
+std::string IsoWeek(const std::string& stamp) {
+  using namespace std::chrono;
+  int y = 0;
+  unsigned m = 0, d = 0;
+  std::sscanf(stamp.c_str(), "%4d-%2u-%2u", &y, &m, &d);
+  sys_days day{year{y} / month{m} / d};
+  sys_days thursday = day + days{4 - static_cast<int>(weekday{day}.iso_encoding())};
+  year week_year = year_month_day{thursday}.year();
+  auto week = (thursday - sys_days{week_year / January / 1}).count() / 7 + 1;
+  return fmt::format("{}-{:02}", static_cast<int>(week_year), week);
+}
+
+}  // namespace
+
 std::vector<std::string> ExpiredDailyBackups(const std::vector<BackupFile>& files, size_t daily, size_t weekly) {
   std::vector<const BackupFile*> dailies;
   for (const auto& file : files)
@@ -204,10 +223,7 @@ std::vector<std::string> ExpiredDailyBackups(const std::vector<BackupFile>& file
   std::set<std::string> covered;
   size_t kept_weekly = 0;
   for (size_t i = 0; i < dailies.size(); ++i) {
-    std::tm tm{};
-    localtime_r(&dailies[i]->created, &tm);
-    char week[16];
-    std::strftime(week, sizeof week, "%G-%V", &tm);
+    std::string week = IsoWeek(dailies[i]->stamp);
     if (i < daily) {
       covered.insert(week);
       continue;

@@ -21,8 +21,10 @@ TEST(Startup, FirstStartCreatesFoldersAndWritesDefaultConfiguration) {
   auto embedded = FindEmbedded(default_config::Files(), "main.vorn");
   ASSERT_TRUE(embedded);
   EXPECT_EQ(test::ReadFile(dir / "dsl_scripts/main.vorn"), std::string(*embedded));
+#ifndef _WIN32  // Windows files have no such modes
   EXPECT_EQ(fs::status(dir / "dsl_scripts/main.vorn").permissions() & fs::perms::all,
             fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read | fs::perms::others_read);
+#endif
 }
 
 TEST(Startup, ExistingConfigurationIsNeverReplaced) {

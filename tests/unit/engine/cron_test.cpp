@@ -126,6 +126,7 @@ TEST(Cron, RejectsMalformedExpressionsWithTheReason) {
   }
 }
 
+#ifndef _WIN32  // TZ rules in the POSIX form are read by POSIX C libraries only
 // Across the spring change of clocks a wall-clock time that does not exist is skipped and
 // hours count in wall-clock time.
 TEST(Cron, FollowsDaylightSavingChanges) {
@@ -140,6 +141,7 @@ TEST(Cron, FollowsDaylightSavingChanges) {
   else unsetenv("TZ");
   tzset();
 }
+#endif
 
 }  // namespace
 }  // namespace vorn

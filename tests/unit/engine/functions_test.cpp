@@ -1,5 +1,6 @@
 #include <gmock/gmock.h>
 
+#include <regex>
 #include <set>
 #include <thread>
 
@@ -161,8 +162,8 @@ TEST_F(FunctionTest, CreateFillsDefaults) {
   EXPECT_EQ(Get(record, "_type"), Value("Заказ"));
   EXPECT_EQ(Get(record, "Статус"), Value("Новый"));
   EXPECT_EQ(Get(record, "Клиент"), Value(""));
-  EXPECT_THAT(ToText(Get(record, "Дата")), ::testing::MatchesRegex("[0-9]{4}-[0-9]{2}-[0-9]{2} [0-9]{2}:[0-9]{2}:[0-9]{2}"));
-  EXPECT_THAT(ToText(Get(record, "День")), ::testing::MatchesRegex("[0-9]{4}-[0-9]{2}-[0-9]{2}"));
+  EXPECT_TRUE(std::regex_match(ToText(Get(record, "Дата")), std::regex("[0-9]{4}-[0-9]{2}-[0-9]{2} [0-9]{2}:[0-9]{2}:[0-9]{2}")));
+  EXPECT_TRUE(std::regex_match(ToText(Get(record, "День")), std::regex("[0-9]{4}-[0-9]{2}-[0-9]{2}")));
   EXPECT_FALSE(record.contains("Товары"));
   EXPECT_EQ(ErrorOf("СОЗДАТЬ", {Value("Нет")}), "объект 'Нет' не найден в реестре");
   EXPECT_EQ(ErrorOf("СОЗДАТЬ", {}), "функция СОЗДАТЬ ожидает 1 аргумент: имя объекта");

@@ -3,6 +3,7 @@
 #include <gmock/gmock.h>
 
 #include <chrono>
+#include <regex>
 #include <thread>
 
 #include "database_fixture.h"
@@ -60,7 +61,7 @@ TEST_F(SchedulerTest, StartLogsEachScheduleAddedSkippedOrRefused) {
   EXPECT_THAT(out, HasSubstr(kCron + "Расписание добавлено: Ночной (0 30 2 * * *)\n"));
   EXPECT_THAT(out, HasSubstr(kCron + "Планировщик успешно запущен.\n"));
   // Every line is stamped with the cyan local time.
-  EXPECT_THAT(out, testing::ContainsRegex("^\\[\x1b\\[36m[0-9]{4}-[0-9]{2}-[0-9]{2} [0-9:]{8}\x1b\\[0m\\] "));
+  EXPECT_TRUE(std::regex_search(out, std::regex("^\\[\x1b\\[36m[0-9]{4}-[0-9]{2}-[0-9]{2} [0-9:]{8}\x1b\\[0m\\] "))) << out;
 }
 
 TEST_F(SchedulerTest, OneRunLogsItsOutcome) {

@@ -21,7 +21,7 @@ namespace fs = std::filesystem;
 std::vector<std::string> RowsOf(const fs::path& file, const std::string& sql) {
   std::vector<std::string> rows;
   sqlite3* db = nullptr;
-  if (sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
+  if (sqlite3_open_v2(file.string().c_str(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
     ADD_FAILURE() << "cannot open " << file << ": " << sqlite3_errmsg(db);
     sqlite3_close(db);
     return rows;
