@@ -40,7 +40,9 @@ Loaded LoadFrom(const test::TempDir& dir) {
 TEST(LoadReport, AnythingButARegularFileIsRefusedAndStartsLimitedMode) {
   const std::pair<const char*, std::function<void(const fs::path&)>> cases[] = {
       {"это папка, а не файл", [](const fs::path& p) { fs::create_directory(p); }},
+#ifndef _WIN32  // Windows has no named pipes among files
       {"это не обычный файл", [](const fs::path& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0644), 0); }},
+#endif
       {"No such file or directory", [](const fs::path&) {}},
   };
   for (const auto& [reason, prepare] : cases) {
@@ -48,7 +50,7 @@ TEST(LoadReport, AnythingButARegularFileIsRefusedAndStartsLimitedMode) {
     fs::create_directories(dir / "dsl_scripts");
     prepare(dir / "dsl_scripts/main.vorn");
     Loaded result = LoadFrom(dir);
-    const std::string path = (dir / "dsl_scripts/main.vorn").string();
+    const std::string path = (dir / "dsl_scripts" / "main.vorn").string();
     EXPECT_FALSE(result.loaded) << reason;
     const std::string error = "не удалось прочитать файл " + path + ": " + reason;
     EXPECT_THAT(result.out, HasSubstr("[Сервер] Ошибка загрузки конфигурации: " + error + "\n"));
@@ -79,7 +81,7 @@ TEST(LoadReport, EveryLoadEndsWithItsCountsAndSaysWhenNobodyCanSignIn) {
     test::WriteFile(dir / "dsl_scripts/main.vorn", c.text);
     Loaded result = LoadFrom(dir);
     EXPECT_EQ(result.loaded, c.loaded) << c.text;
-    const std::string path = (dir / "dsl_scripts/main.vorn").string();
+    const std::string path = (dir / "dsl_scripts" / "main.vorn").string();
     EXPECT_THAT(result.out, HasSubstr("[\x1b[34mENGINE\x1b[0m] Итог загрузки " + path + ": " + c.summary + "\n"))
         << result.out;
     const std::string critical =
