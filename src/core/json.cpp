@@ -84,9 +84,9 @@ void AppendEscaped(std::string& out, std::string_view text) {
   out += '"';
 }
 
-void AppendJson(std::string& out, const Value& value);
+void AppendJson(std::string& out, const Value& value, NestingPath& path);
 
-void AppendRecord(std::string& out, const Record& record) {
+void AppendRecord(std::string& out, const Record& record, NestingPath& path) {
   out += '{';
   bool first = true;
   for (const auto& [key, item] : record) {
@@ -94,28 +94,32 @@ void AppendRecord(std::string& out, const Record& record) {
     first = false;
     AppendEscaped(out, key);
     out += ':';
-    AppendJson(out, item);
+    AppendJson(out, item, path);
   }
   out += '}';
 }
 
-void AppendJson(std::string& out, const Value& value) {
+void AppendJson(std::string& out, const Value& value, NestingPath& path) {
   if (value.IsNull()) out += "null";
   else if (value.IsInt()) out += std::to_string(value.AsInt());
   else if (value.IsReal()) out += JsonNumber(value.AsReal());
   else if (value.IsText()) AppendEscaped(out, value.AsText());
   else if (value.IsBool()) out += value.AsBool() ? "true" : "false";
   else if (value.IsDateTime()) AppendEscaped(out, FormatRfc3339(value.AsDateTime()));
+  else if ((value.IsList() || value.IsRecord()) && !path.Enter(value)) AppendEscaped(out, NestingPath::kCycle);
   else if (value.IsList()) {
     out += '[';
     const auto& list = value.AsList();
     for (size_t i = 0; i < list.size(); ++i) {
       if (i) out += ',';
-      AppendJson(out, list[i]);
+      AppendJson(out, list[i], path);
     }
     out += ']';
-  } else if (value.IsRecord()) AppendRecord(out, value.AsRecord());
-  else out += "null";  // empty list or record handle
+    path.Leave();
+  } else if (value.IsRecord()) {
+    AppendRecord(out, value.AsRecord(), path);
+    path.Leave();
+  } else out += "null";  // empty list or record handle
 }
 
 }  // namespace
@@ -161,13 +165,15 @@ std::string JsonNumber(double d) {
 
 std::string ToJson(const Value& value) {
   std::string out;
-  AppendJson(out, value);
+  NestingPath path;
+  AppendJson(out, value, path);
   return out;
 }
 
 std::string ToJson(const Record& record) {
   std::string out;
-  AppendRecord(out, record);
+  NestingPath path;
+  AppendRecord(out, record, path);
   return out;
 }
 

@@ -1,5 +1,6 @@
 #include "core/value.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
@@ -16,21 +17,51 @@ Value Value::RecordList(std::vector<Record> rows) {
   return Value(std::move(list));
 }
 
-bool Value::operator==(const Value& other) const {
-  if (v.index() != other.v.index()) return false;
-  if (IsList()) {
-    const auto& a = AsList();
-    const auto& b = other.AsList();
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i)
-      if (!(a[i] == b[i])) return false;
+namespace {
+
+const void* ContainerOf(const Value& value) {
+  if (value.IsList()) return value.ListHandle().get();
+  if (value.IsRecord()) return value.RecordHandle().get();
+  return nullptr;
+}
+
+bool Equal(const Value& a, const Value& b, size_t depth) {
+  if (a.v.index() != b.v.index()) return false;
+  if (a.IsList() || a.IsRecord()) {
+    if (ContainerOf(a) == ContainerOf(b)) return true;
+    if (depth >= NestingPath::kMaxDepth) return false;
+  }
+  if (a.IsList()) {
+    const auto& x = a.AsList();
+    const auto& y = b.AsList();
+    if (x.size() != y.size()) return false;
+    for (size_t i = 0; i < x.size(); ++i)
+      if (!Equal(x[i], y[i], depth + 1)) return false;
     return true;
   }
-  if (IsRecord()) return AsRecord() == other.AsRecord();
-  if (std::holds_alternative<ListPtr>(v) || std::holds_alternative<RecordPtr>(v))
-    return !other.IsList() && !other.IsRecord();  // both empty handles
-  return v == other.v;
+  if (a.IsRecord()) {
+    const auto& x = a.AsRecord();
+    const auto& y = b.AsRecord();
+    if (x.size() != y.size()) return false;
+    for (auto i = x.begin(), j = y.begin(); i != x.end(); ++i, ++j)
+      if (i->first != j->first || !Equal(i->second, j->second, depth + 1)) return false;
+    return true;
+  }
+  if (std::holds_alternative<Value::ListPtr>(a.v) || std::holds_alternative<Value::RecordPtr>(a.v))
+    return !b.IsList() && !b.IsRecord();  // both empty handles
+  return a.v == b.v;
 }
+
+}  // namespace
+
+bool NestingPath::Enter(const Value& value) {
+  const void* container = ContainerOf(value);
+  if (path_.size() >= kMaxDepth || std::find(path_.begin(), path_.end(), container) != path_.end()) return false;
+  path_.push_back(container);
+  return true;
+}
+
+bool Value::operator==(const Value& other) const { return Equal(*this, other, 0); }
 
 std::string FormatReal(double d) {
   if (std::isnan(d)) return "NaN";
@@ -45,7 +76,37 @@ std::string FormatReal(double d) {
   return std::string(fixed, res.ptr - fixed);
 }
 
-std::string ToText(const Value& value) {
+namespace {
+
+void AppendText(std::string& out, const Value& value, NestingPath& path) {
+  if (value.IsList() || value.IsRecord()) {
+    if (!path.Enter(value)) {
+      out += NestingPath::kCycle;
+      return;
+    }
+    if (value.IsList()) {
+      out += '[';
+      const auto& list = value.AsList();
+      for (size_t i = 0; i < list.size(); ++i) {
+        if (i) out += ' ';
+        AppendText(out, list[i], path);
+      }
+      out += ']';
+    } else {
+      out += "map[";
+      bool first = true;
+      for (const auto& [key, item] : value.AsRecord()) {  // std::map: ascending byte order
+        if (!first) out += ' ';
+        first = false;
+        out += key;
+        out += ':';
+        AppendText(out, item, path);
+      }
+      out += ']';
+    }
+    path.Leave();
+    return;
+  }
   struct Visitor {
     std::string operator()(std::monostate) const { return "<nil>"; }
     std::string operator()(int64_t i) const { return std::to_string(i); }
@@ -53,32 +114,20 @@ std::string ToText(const Value& value) {
     std::string operator()(const std::string& s) const { return s; }
     std::string operator()(bool b) const { return b ? "true" : "false"; }
     std::string operator()(const DateTime& t) const { return FormatDateTimeText(t); }
-    std::string operator()(const Value::ListPtr& list) const {
-      std::string out = "[";
-      if (list) {
-        for (size_t i = 0; i < list->size(); ++i) {
-          if (i) out += ' ';
-          out += ToText((*list)[i]);
-        }
-      }
-      return out + "]";
-    }
-    std::string operator()(const Value::RecordPtr& record) const {
-      std::string out = "map[";
-      if (record) {
-        bool first = true;
-        for (const auto& [key, item] : *record) {  // std::map: ascending byte order
-          if (!first) out += ' ';
-          first = false;
-          out += key;
-          out += ':';
-          out += ToText(item);
-        }
-      }
-      return out + "]";
-    }
+    std::string operator()(const Value::ListPtr&) const { return "[]"; }
+    std::string operator()(const Value::RecordPtr&) const { return "map[]"; }
   };
-  return std::visit(Visitor{}, value.v);
+  out += std::visit(Visitor{}, value.v);
+}
+
+}  // namespace
+
+std::string ToText(const Value& value) {
+  if (value.IsText()) return value.AsText();
+  std::string out;
+  NestingPath path;
+  AppendText(out, value, path);
+  return out;
 }
 
 const Value& Get(const Record& record, const std::string& key) {

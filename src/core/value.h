@@ -85,9 +85,27 @@ struct Value {
   bool operator==(const Value& other) const;
 };
 
+// A value may contain itself (configured logic can put a record into itself) or be nested
+// very deeply. Every walk over nested values (text and JSON forms, comparison) keeps the
+// containers on its current path here and stops at one that is already on it, or below
+// kMaxDepth levels, so no value can exhaust the stack.
+class NestingPath {
+ public:
+  static constexpr size_t kMaxDepth = 256;
+  // The marker written in place of a container that is not walked again.
+  static constexpr const char* kCycle = "<цикл>";
+  // Whether the container of `value` may be walked; when true, call Leave after the walk.
+  bool Enter(const Value& value);
+  void Leave() { path_.pop_back(); }
+
+ private:
+  std::vector<const void*> path_;
+};
+
 // The text form of a value: "<nil>", integers in decimal, reals shortest (exponent form
 // below 1e-4 and from 1e6), "true"/"false", lists "[a b]", records "map[k:v ...]" in
-// ascending byte order of keys, date-times "2026-01-31 14:05:09 +0300 MSK".
+// ascending byte order of keys, date-times "2026-01-31 14:05:09 +0300 MSK"; a container met
+// again inside itself (or nested too deeply) as "<цикл>".
 std::string ToText(const Value& value);
 
 // The shortest text that reads back to `d`, exponent form when the decimal exponent is

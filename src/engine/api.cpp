@@ -10,6 +10,7 @@
 #include "core/numbers.h"
 #include "core/record_id.h"
 #include "engine/context.h"
+#include "engine/document_unit.h"
 #include "engine/password.h"
 #include "engine/procedure.h"
 #include "engine/statements.h"
@@ -143,23 +144,15 @@ ApiAnswer readPage(const std::string& object, const ApiRequest& request) {
   return {200, ToJson(answer)};
 }
 
-bool isPosted(const Value& flag) {
-  if (flag.IsInt()) return flag.AsInt() == 1;
-  if (flag.IsBool()) return flag.AsBool();
-  if (flag.IsText()) return flag.AsText() == "1" || flag.AsText() == "true" || flag.AsText() == "ИСТИНА";
-  return false;
-}
-
-ApiAnswer deleteRecord(const std::string& object, const std::string& text) {
+ApiAnswer deleteRecord(const ObjectMetadata& object, const std::string& text) {
   if (text.empty()) return refuse(400, "Не указан параметр id для удаления (?id=...)");
   auto id = ReadRecordID(text);
   if (!id) return refuse(400, id.error().message);
-  if (auto record = storage::GetByID(object, Value(*id)); record && isPosted(Get(*record, "_posted")))
-    return refuse(403, "Ошибка: Нельзя удалить проведенный документ. Сначала отмените проведение.");
-  if (auto deleted = storage::DeleteByID(object, Value(*id)); !deleted)
-    return refuse(500, "Ошибка удаления записи: " + deleted.error().message);
+  auto deleted = DeleteDocument(object, Value(*id));
+  if (!deleted) return refuse(500, "Ошибка удаления записи: " + deleted.error().message);
+  if (!*deleted) return refuse(403, "Ошибка: Нельзя удалить проведенный документ. Сначала отмените проведение.");
   return {200, "{\"status\": \"success\", \"message\": " +
-                   JsonString("Удален " + object + " (id: " + std::to_string(*id) + ")") + "}"};
+                   JsonString("Удален " + object.Name + " (id: " + std::to_string(*id) + ")") + "}"};
 }
 
 // Writes the fields of the schema that the body carries; a required field that is absent,
@@ -183,7 +176,8 @@ ApiAnswer writeRecord(const ObjectMetadata& object, const ApiEndpointMetadata& e
     if (!id) return refuse(400, id.error().message);
     if (*id > 0) record["id"] = Value(*id);
   }
-  auto saved = storage::Save(object.Name, record);
+  // A posted document is re-posted with its new content, in the same unit as the save.
+  auto saved = SaveDocument(object, record, DocumentSave{});
   if (!saved) return refuse(500, "Ошибка сохранения объекта: " + saved.error().message);
   return {201, "{\"status\": \"success\", \"id\": " + JsonString(std::to_string(*saved)) + "}"};
 }
@@ -193,7 +187,7 @@ ApiAnswer runData(const Target& target, const ApiRequest& request) {
   if (!object) return refuse(400, "Объект '" + target.endpoint.Object + "' не зарегистрирован в системе");
   std::string id = queryValue(request, "id");
   if (request.method == "GET") return id.empty() ? readPage(object->Name, request) : readOne(object->Name, id);
-  if (request.method == "DELETE") return deleteRecord(object->Name, id);
+  if (request.method == "DELETE") return deleteRecord(*object, id);
   if (request.method == "POST" || request.method == "PUT") return writeRecord(*object, target.endpoint, request.body);
   return refuse(405, "Метод не поддерживается");
 }

@@ -8,17 +8,17 @@
 namespace vorn {
 namespace {
 
-bool AllFinite(const Value& value) {
+bool AllFinite(const Value& value, NestingPath& path) {
   if (value.IsReal()) return std::isfinite(value.AsReal());
+  if (!(value.IsList() || value.IsRecord()) || !path.Enter(value)) return true;  // a cycle is written as a marker
+  bool finite = true;
   if (value.IsList()) {
-    for (const auto& item : value.AsList())
-      if (!AllFinite(item)) return false;
+    for (const auto& item : value.AsList()) finite = finite && AllFinite(item, path);
+  } else {
+    for (const auto& [key, item] : value.AsRecord()) finite = finite && AllFinite(item, path);
   }
-  if (value.IsRecord()) {
-    for (const auto& [key, item] : value.AsRecord())
-      if (!AllFinite(item)) return false;
-  }
-  return true;
+  path.Leave();
+  return finite;
 }
 
 void NewLine(std::string& out, int level) {
@@ -29,7 +29,8 @@ void NewLine(std::string& out, int level) {
 }  // namespace
 
 std::optional<std::string> EncodeJson(const Value& value) {
-  if (!AllFinite(value)) return std::nullopt;
+  NestingPath path;
+  if (!AllFinite(value, path)) return std::nullopt;
   return ToJson(value);
 }
 

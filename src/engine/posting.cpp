@@ -1,9 +1,11 @@
 #include "engine/posting.h"
 
 #include <charconv>
+#include <cmath>
 #include <sstream>
 
 #include <fmt/format.h>
+#include <fmt/ranges.h>
 
 #include "core/log.h"
 #include "core/unicode.h"
@@ -15,6 +17,14 @@ namespace vorn {
 namespace {
 
 void Print(const std::string& message) { LogPlain("Engine", message); }
+
+// Quantities and amounts are compared and shown to a millionth: finer than anything stored
+// (quantities carry three decimals, amounts two), coarse enough to drop the binary error of
+// summing reals (0.3 − 0.1 − 0.1 is 0.1, not 0.09999999999999998).
+constexpr double kQuantityScale = 1e6;
+
+// (+ 0.0 turns a rounded -0 into 0.)
+double AtStoredPrecision(double quantity) { return std::round(quantity * kQuantityScale) / kQuantityScale + 0.0; }
 
 // The real at the start of the text (after blanks), 0 when the text does not start with one.
 double LeadingReal(const std::string& text) {
@@ -128,7 +138,7 @@ Status ExecutePosting(const Record& data, const ObjectMetadata& object) {
   if (MissingId(id)) return Fail("попытка проведения документа без ID");
   Print(fmt::format("Проведение документа: {} (id: {})", object.Name, ToText(id)));
   return storage::WithTransaction([&]() -> Status {
-    ExecuteUnposting(data, object);
+    if (auto removed = ExecuteUnposting(data, object); !removed) return removed;
     Print(fmt::format("В документе {} найдено движений: {}", object.Name, object.Movements.size()));
     for (size_t i = 0; i < object.Movements.size(); ++i) {
       if (auto posted = PostRule(i, object.Movements[i], data, object); !posted) return posted;
@@ -140,29 +150,26 @@ Status ExecutePosting(const Record& data, const ObjectMetadata& object) {
 Status ExecuteUnposting(const Record& data, const ObjectMetadata& object) {
   const Value& id = Get(data, "id");
   if (id.IsNull()) return Ok();
-  auto removed = storage::WithTransaction([&]() -> Status {
-    for (const auto& rule : object.Movements) {
-      std::string table = storage::QuoteIdentifier(storage::ResolveTableName(rule.JournalName));
-      // A journal whose table is missing has nothing to remove.
-      (void)storage::Exec(fmt::format("DELETE FROM {} WHERE parent_id = ? AND parent_type = ?", table),
-                          {id, Value(object.Name)});
-    }
-    return Ok();
-  });
-  (void)removed;  // unposting never fails
+  if (auto removed = storage::DeleteMovements(object.Name, id); !removed) return removed;
   Print(fmt::format("Отмена проведения (распроведение): {} (id: {})", object.Name, ToText(id)));
   return Ok();
 }
 
 Status checkBalance(const std::string& document, const Record& data, const Record* row, const MovementMetadata& rule) {
   auto journal = GlobalRegistry().Find(rule.JournalName);
+  // The dimensions the rule maps, as the movement will write them: an empty one is checked
+  // as empty (not as "any"), so an outflow draws only on the rows it will offset.
   std::map<std::string, Value> dimensions;
+  std::vector<std::string> empty;
   std::string resource = "Количество";
   if (journal) {
     if (rule.Mappings) {
       for (const auto& [key, source] : *rule.Mappings) {
         const FieldMetadata* field = journal->FindField(key);
-        if (field && field->IsDimension) dimensions[key] = ResolveMappingValue(source, document, data, row);
+        if (!field || !field->IsDimension) continue;
+        Value value = ResolveMappingValue(source, document, data, row);
+        if (value.IsNull() || ToText(value).empty()) empty.push_back(key);
+        dimensions[key] = std::move(value);
       }
     }
     for (const auto& field : journal->Fields) {
@@ -176,8 +183,8 @@ Status checkBalance(const std::string& document, const Record& data, const Recor
   if (rule.Mappings) {
     if (auto it = rule.Mappings->find(resource); it != rule.Mappings->end()) source = it->second;
   }
-  double required = LeadingReal(ToText(ResolveMappingValue(source, document, data, row)));
-  double balance = storage::GetJournalBalance(rule.JournalName, resource, dimensions);
+  double required = AtStoredPrecision(LeadingReal(ToText(ResolveMappingValue(source, document, data, row))));
+  double balance = AtStoredPrecision(storage::GetMovementBalance(rule.JournalName, resource, dimensions));
   Record shown(dimensions.begin(), dimensions.end());
   Print(fmt::format("Проверка остатков '{}' (Ресурс: {}). Требуется: {}, Имеется: {}. Измерения: {}", rule.JournalName,
                     resource, FormatReal(required), FormatReal(balance), ToText(Value(std::move(shown)))));
@@ -185,8 +192,11 @@ Status checkBalance(const std::string& document, const Record& data, const Recor
   std::string item;
   if (auto it = dimensions.find("Номенклатура"); it != dimensions.end()) item = " '" + ToText(it->second) + "'";
   else if (auto it = dimensions.find("Товар"); it != dimensions.end()) item = " '" + ToText(it->second) + "'";
-  return Fail(fmt::format("Недостаточно остатка{} на складе: имеется {}, требуется {}, не хватает {}", item,
-                          FormatReal(balance), FormatReal(required), FormatReal(required - balance)));
+  std::string message = fmt::format("Недостаточно остатка{} на складе: имеется {}, требуется {}, не хватает {}", item,
+                                    FormatReal(balance), FormatReal(required),
+                                    FormatReal(AtStoredPrecision(required - balance)));
+  if (!empty.empty()) message += " (не заполнено: " + fmt::format("{}", fmt::join(empty, ", ")) + ")";
+  return Fail(message);
 }
 
 Status SaveMovement(const Value& document_id, const std::string& document, int kind, const Record& data,
@@ -213,9 +223,7 @@ Status SaveMovement(const Value& document_id, const std::string& document, int k
     }
   }
   Print(fmt::format("-> Сохранение движения в {}. Данные для записи: {}", movement.JournalName, ToText(Value(record))));
-  auto saved = storage::Save(movement.JournalName, record);
-  if (!saved) return std::unexpected(saved.error());
-  return Ok();
+  return storage::WriteMovement(movement.JournalName, record);
 }
 
 }  // namespace vorn

@@ -21,11 +21,13 @@ namespace vorn {
 // the storage error of a movement.
 Status ExecutePosting(const Record& data, const ObjectMetadata& object);
 
-// Removes the document's movements from the journals of its posting rules. Never fails.
+// Removes the document's movements from every register and journal (those of its posting
+// rules and those its ДВИЖЕНИЕ statements wrote). Fails only on a storage error.
 Status ExecuteUnposting(const Record& data, const ObjectMetadata& object);
 
 // Refuses a movement that would take more of the rule's resource than the journal holds for
-// the dimension values of the movement.
+// exactly the values the movement will carry in the dimensions the rule maps (an empty one
+// only draws on rows where it is empty), compared to a millionth.
 Status checkBalance(const std::string& document, const Record& data, const Record* row, const MovementMetadata& rule);
 
 // Writes one movement of kind `kind` (1 receipt, -1 outflow, 0 accounting entry) into the

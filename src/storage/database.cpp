@@ -401,6 +401,8 @@ namespace {
 thread_local WriteScope::Active* active_transaction = nullptr;
 }
 
+bool InWriteTransaction() { return active_transaction != nullptr; }
+
 ReadScope::~ReadScope() {
   if (in_snapshot_ && !conn_->Execute("COMMIT")) conn_->ExecuteBatch("ROLLBACK");
 }

@@ -192,6 +192,9 @@ class WriteScope {
 // The last error of a connection: a full disk and a read-only database in Russian words,
 // other failures in the library's text.
 Error DescribeError(sqlite3* db);
+// Inserts `record` (every key a column, every value bound) into `table`; the new row's id.
+// An empty record inserts a row of defaults.
+Result<int64_t> insertData(Connection& conn, const std::string& table, const Record& record);
 
 // Registers utf_lower on a connection.
 int RegisterUtfLower(sqlite3* db);

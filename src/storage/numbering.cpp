@@ -49,11 +49,13 @@ int64_t getNextSequence(const std::string& object, const std::string& field, con
   ReadScope scope;
   if (!scope.Open()) return 1;
   // The greatest counter compared as a number, not as text: «ПН-2025-10000» follows
-  // «ПН-2025-9999» although it sorts below it. CAST reads the leading digit run.
+  // «ПН-2025-9999» although it sorts below it. CAST reads the leading digit run; a run of
+  // more than 18 digits (a typed «Т-99999999999999999999») is no counter, as it would
+  // overflow and restart the numbering at an existing number.
   const std::string column = QuoteIdentifier(field);
   auto stmt = scope.conn().Prepare(fmt::format(
       "SELECT MAX(CAST(substr({0}, ?1) AS INTEGER)) FROM {1} WHERE substr({0}, 1, ?2) = ?3 "
-      "AND substr({0}, ?1, 1) BETWEEN '0' AND '9'",
+      "AND substr({0}, ?1, 1) BETWEEN '0' AND '9' AND NOT substr({0}, ?1 + 18, 1) BETWEEN '0' AND '9'",
       column, QuoteIdentifier(object)));
   const int64_t prefix_chars = static_cast<int64_t>(RuneCount(prefix));
   if (!stmt || !stmt->Bind({Value(prefix_chars + 1), Value(prefix_chars), Value(prefix)})) return 1;

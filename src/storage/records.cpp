@@ -51,26 +51,6 @@ std::optional<std::string> StorageDateTime(const std::string& text) {
   return fmt::format("{:04}-{:02}-{:02} {:02}:{:02}:00", y, m, d, hh, mm);
 }
 
-Result<int64_t> insertData(Connection& conn, const std::string& table, const Record& record) {
-  if (record.empty()) {
-    auto done = conn.Execute(fmt::format("INSERT INTO {} DEFAULT VALUES", QuoteIdentifier(table)));
-    if (!done) return std::unexpected(done.error());
-    return static_cast<int64_t>(sqlite3_last_insert_rowid(conn.handle()));
-  }
-  std::vector<std::string> columns;
-  std::vector<Value> values;
-  for (const auto& [key, value] : record) {
-    columns.push_back(QuoteIdentifier(key));
-    values.push_back(value);
-  }
-  std::vector<std::string> marks(columns.size(), "?");
-  auto done = conn.Execute(
-      fmt::format("INSERT INTO {} ({}) VALUES ({})", QuoteIdentifier(table), Join(columns, ", "), Join(marks, ", ")),
-      values);
-  if (!done) return std::unexpected(done.error());
-  return static_cast<int64_t>(sqlite3_last_insert_rowid(conn.handle()));
-}
-
 Result<int64_t> updateData(Connection& conn, const std::string& table, int64_t id, const Record& record) {
   std::vector<std::string> assignments;
   std::vector<Value> values;
@@ -119,6 +99,26 @@ Status SaveExisting(Connection& conn, const std::string& object, const std::stri
 
 }  // namespace
 
+Result<int64_t> insertData(Connection& conn, const std::string& table, const Record& record) {
+  if (record.empty()) {
+    auto done = conn.Execute(fmt::format("INSERT INTO {} DEFAULT VALUES", QuoteIdentifier(table)));
+    if (!done) return std::unexpected(done.error());
+    return static_cast<int64_t>(sqlite3_last_insert_rowid(conn.handle()));
+  }
+  std::vector<std::string> columns;
+  std::vector<Value> values;
+  for (const auto& [key, value] : record) {
+    columns.push_back(QuoteIdentifier(key));
+    values.push_back(value);
+  }
+  std::vector<std::string> marks(columns.size(), "?");
+  auto done = conn.Execute(
+      fmt::format("INSERT INTO {} ({}) VALUES ({})", QuoteIdentifier(table), Join(columns, ", "), Join(marks, ", ")),
+      values);
+  if (!done) return std::unexpected(done.error());
+  return static_cast<int64_t>(sqlite3_last_insert_rowid(conn.handle()));
+}
+
 int64_t ConvertID(const Value& value) {
   if (value.IsInt()) return value.AsInt();
   if (value.IsReal()) {
@@ -132,7 +132,45 @@ int64_t ConvertID(const Value& value) {
   return 0;
 }
 
-Result<int64_t> Save(const std::string& object, const Record& record) {
+namespace {
+
+// Refuses a document number that another record of the object already holds. A new
+// record (`renumber`) whose number came from the form's preview or was generated gets the
+// next free number instead; a number that cannot be replaced is an error.
+Status KeepNumberUnique(Connection& conn, const ObjectMetadata& meta, const std::string& table, Record& main,
+                        int64_t id, bool renumber) {
+  auto number = main.find(meta.NumberingField);
+  // A value that is no number at all fails in the insert, with the usual message.
+  if (number == main.end() || number->second.IsNull() || number->second.IsRecord() || ToText(number->second).empty())
+    return Ok();
+  auto holder = [&]() -> Result<std::optional<int64_t>> {
+    auto rows = conn.Select(fmt::format("SELECT id FROM {} WHERE {} = ? AND id <> ? LIMIT 1", QuoteIdentifier(table),
+                                        QuoteIdentifier(meta.NumberingField)),
+                            {number->second, Value(id)});
+    if (!rows) return std::unexpected(rows.error());
+    if (rows->empty()) return std::optional<int64_t>();
+    return std::optional<int64_t>(ConvertID(Get(rows->front(), "id")));
+  };
+  auto taken = holder();
+  if (!taken) return std::unexpected(taken.error());
+  if (!*taken) return Ok();
+  if (renumber) {
+    std::string next = GenerateNextNumber(meta);
+    if (next != ToText(number->second)) {
+      LogPlain("Storage", fmt::format("Номер {} в {} уже занят (id: {}), запись получает номер {}",
+                                      ToText(number->second), meta.Name, **taken, next));
+      number->second = Value(std::move(next));
+      taken = holder();
+      if (!taken) return std::unexpected(taken.error());
+      if (!*taken) return Ok();
+    }
+  }
+  return Fail(fmt::format("номер «{}» уже есть у другой записи {} (id: {}); номер документа должен быть единственным",
+                          ToText(number->second), meta.Name, **taken));
+}
+
+// `back`: the caller's record, given what the database now holds where the save changed it.
+Result<int64_t> SaveRecord(const std::string& object, const Record& record, Record* back) {
   WriteScope tx;
   if (auto begun = tx.Begin(); !begun) return std::unexpected(begun.error());
   Connection& conn = tx.conn();
@@ -161,6 +199,7 @@ Result<int64_t> Save(const std::string& object, const Record& record) {
     }
   }
 
+  const bool numbered = info.meta && !info.meta->NumberingTemplate.empty() && !info.meta->NumberingField.empty();
   int64_t id = 0;
   auto given = main.find("id");
   // Numeric zero means "new" as well, as it does for the form page.
@@ -168,13 +207,17 @@ Result<int64_t> Save(const std::string& object, const Record& record) {
     id = ConvertID(given->second);
     if (id == 0) return Fail(fmt::format("неверный идентификатор записи: {}", ToText(given->second)));
     main.erase(given);
+    if (numbered)
+      if (auto unique = KeepNumberUnique(conn, *info.meta, table, main, id, false); !unique)
+        return std::unexpected(unique.error());
     if (auto saved = SaveExisting(conn, object, table, id, main); !saved) return std::unexpected(saved.error());
   } else {
-    const ObjectMetadata* meta = info.meta ? &*info.meta : nullptr;
-    if (meta && !meta->NumberingTemplate.empty() && !meta->NumberingField.empty()) {
-      auto number = main.find(meta->NumberingField);
+    if (numbered) {
+      auto number = main.find(info.meta->NumberingField);
       if (number == main.end() || number->second.IsNull() || (number->second.IsText() && number->second.AsText().empty()))
-        main[meta->NumberingField] = Value(GenerateNextNumber(*meta));
+        main[info.meta->NumberingField] = Value(GenerateNextNumber(*info.meta));
+      if (auto unique = KeepNumberUnique(conn, *info.meta, table, main, 0, true); !unique)
+        return std::unexpected(unique.error());
     }
     main.erase("id");
     auto inserted = insertData(conn, table, main);
@@ -200,7 +243,26 @@ Result<int64_t> Save(const std::string& object, const Record& record) {
     }
   }
   if (auto committed = tx.Commit(); !committed) return std::unexpected(committed.error());
+  if (back) {
+    (*back)["id"] = Value(id);
+    for (const auto& [key, value] : main) {
+      auto given_value = back->find(key);
+      if (given_value == back->end() || given_value->second.IsNull() || given_value->second.IsText()) {
+        // Generated numbers and rewritten date-times; references stay ids in the caller's record.
+        bool reference = info.meta && info.meta->FindField(key) && info.meta->FindField(key)->Type == data_type::kRef;
+        if (!reference) (*back)[key] = value;
+      }
+    }
+  }
   return id;
+}
+
+}  // namespace
+
+Result<int64_t> Save(const std::string& object, const Record& record) { return SaveRecord(object, record, nullptr); }
+
+Result<int64_t> SaveInPlace(const std::string& object, Record& record) {
+  return SaveRecord(object, record, &record);
 }
 
 Result<Record> GetByID(const std::string& object, const Value& id) {

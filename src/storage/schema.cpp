@@ -94,6 +94,75 @@ bool HasColumn(Connection& conn, const std::string& table, const std::string& co
   return false;
 }
 
+// How the additions of one kind of table are logged.
+struct ColumnLog {
+  std::string_view tag;     // "Storage" or "Sync"
+  std::string_view added;   // "Миграция: Добавлена колонка {} в {}" with the column and `where`
+  std::string_view failed;  // "...{} в {}: {}" with the column, `where` and the error
+  std::string where;        // the table as the lines name it
+};
+
+// Gives `table` a column for every field it lacks. SQLite matches non-Latin names with
+// their letter case, so a field renamed only by case (Сумма -> СУММА) would find "its"
+// column by a case-insensitive look but fail every write: that column is renamed to the
+// new spelling, keeping its data. A column that cannot be added is an error naming the
+// object, since every save of it would fail.
+
+Status AddMissingColumns(Connection& conn, SyncLog& sync_log, const std::string& owner, const std::string& table,
+                         const std::vector<FieldMetadata>& fields, const ColumnLog& log) {
+  auto declared = [&](const std::string& name) {
+    return std::ranges::any_of(fields, [&](const FieldMetadata& field) { return field.Name == name; });
+  };
+  for (const auto& field : fields) {
+    std::vector<std::string> existing = TableColumns(conn, table);
+    if (std::ranges::find(existing, field.Name) != existing.end()) continue;
+    auto other_case = std::ranges::find_if(
+        existing, [&](const std::string& name) { return EqualFold(name, field.Name) && !declared(name); });
+    if (other_case != existing.end()) {
+      auto renamed = conn.Execute(fmt::format("ALTER TABLE {} RENAME COLUMN {} TO {}", QuoteIdentifier(table),
+                                              QuoteIdentifier(*other_case), QuoteIdentifier(field.Name)));
+      if (!renamed)
+        return Fail(fmt::format("ошибка синхронизации {}: колонку {} не удалось переименовать в {}: {}", owner,
+                                *other_case, field.Name, renamed.error().message));
+      sync_log("Storage", fmt::format("Миграция: Колонка {} переименована в {} в {}", *other_case, field.Name, table));
+      continue;
+    }
+    if (std::ranges::any_of(existing, [&](const std::string& name) { return EqualFold(name, field.Name); }))
+      return Fail(fmt::format("ошибка синхронизации {}: поле {} совпадает с другим полем без учёта регистра букв; "
+                              "переименуйте одно из них в конфигурации",
+                              owner, field.Name));
+    if (auto added = AddColumn(conn, table, field); !added) {
+      sync_log(std::string(log.tag), fmt::format(fmt::runtime(log.failed), field.Name, log.where, added.error().message));
+      return Fail(fmt::format("ошибка синхронизации {}: колонку {} не удалось добавить в таблицу {}: {}", owner,
+                              field.Name, table, added.error().message));
+    }
+    sync_log(std::string(log.tag), fmt::format(fmt::runtime(log.added), field.Name, log.where));
+  }
+  return Ok();
+}
+
+// Document numbers from a numbering template are unique per object; the database holds
+// that with a unique index over the non-empty numbers. Numbers already repeated in an older
+// database keep the index from being built: that is reported with the repeats, the
+// system's own check before each save still refuses new repeats.
+void EnsureUniqueNumbers(Connection& conn, SyncLog& log, const ObjectMetadata& object) {
+  if (object.NumberingTemplate.empty() || object.NumberingField.empty()) return;
+  const std::string column = QuoteIdentifier(object.NumberingField);
+  const std::string table = QuoteIdentifier(object.Name);
+  auto created = conn.Execute(fmt::format("CREATE UNIQUE INDEX IF NOT EXISTS {} ON {} ({}) WHERE {} IS NOT NULL AND {} <> ''",
+                                          QuoteIdentifier(IndexName(object.Name, "number")), table, column, column,
+                                          column));
+  if (created) return;
+  std::vector<std::string> repeats;
+  if (auto rows = conn.Select(fmt::format("SELECT {0} AS n FROM {1} WHERE {0} <> '' GROUP BY {0} HAVING COUNT(*) > 1 "
+                                          "LIMIT 5",
+                                          column, table)))
+    for (const auto& row : *rows) repeats.push_back(ToText(Get(row, "n")));
+  log("Storage", fmt::format("ОШИБКА: номера документов {} повторяются ({}): уникальность номеров в базе не "
+                                  "закреплена ({}). Исправьте повторяющиеся номера и перезапустите программу",
+                                  object.Name, Join(repeats, ", "), created.error().message));
+}
+
 Status createTableForObject(Connection& conn, SyncLog& log, const ObjectMetadata& object) {
   std::vector<std::string> columns = {R"("id" INTEGER PRIMARY KEY AUTOINCREMENT)"};
   const bool document = object.Type == object_type::kDocument;
@@ -106,15 +175,10 @@ Status createTableForObject(Connection& conn, SyncLog& log, const ObjectMetadata
     conn.Execute(fmt::format(R"(ALTER TABLE {} ADD COLUMN "_posted" INTEGER DEFAULT 0;)", QuoteIdentifier(object.Name)));
     log("Storage", fmt::format("Миграция: Добавлена колонка _posted в {}", object.Name));
   }
-  for (const auto& field : object.Fields) {
-    if (HasColumn(conn, object.Name, field.Name)) continue;
-    if (auto added = AddColumn(conn, object.Name, field); !added) {
-      log("Storage", fmt::format("Ошибка при добавлении колонки {} в {}: {}", field.Name, object.Name,
-                                      added.error().message));
-    } else {
-      log("Storage", fmt::format("Миграция: Добавлена колонка {} в {}", field.Name, object.Name));
-    }
-  }
+  const ColumnLog lines{"Storage", "Миграция: Добавлена колонка {} в {}", "Ошибка при добавлении колонки {} в {}: {}",
+                      object.Name};
+  if (auto added = AddMissingColumns(conn, log, object.Name, object.Name, object.Fields, lines); !added) return added;
+  EnsureUniqueNumbers(conn, log, object);
   log("Storage", fmt::format("Таблица синхронизирована: {}", object.Name));
   return Ok();
 }
@@ -125,15 +189,9 @@ Status createTableForTablePart(Connection& conn, SyncLog& log, const std::string
   for (const auto& column : part.Columns) columns.push_back(ColumnDefinition(column));
   if (auto created = CreateTable(conn, table, columns); !created)
     return std::unexpected(Wrap(fmt::format("ошибка создания табличной части {}", table), created.error()));
-  for (const auto& column : part.Columns) {
-    if (HasColumn(conn, table, column.Name)) continue;
-    if (auto added = AddColumn(conn, table, column); !added) {
-      log("Storage", fmt::format("Ошибка при добавлении колонки {} в ТЧ {}: {}", column.Name, table,
-                                      added.error().message));
-    } else {
-      log("Storage", fmt::format("Миграция: Добавлена колонка {} в ТЧ {}", column.Name, table));
-    }
-  }
+  const ColumnLog lines{"Storage", "Миграция: Добавлена колонка {} в ТЧ {}", "Ошибка при добавлении колонки {} в ТЧ {}: {}",
+                      table};
+  if (auto added = AddMissingColumns(conn, log, owner + "." + part.Name, table, part.Columns, lines); !added) return added;
   // Reading and rewriting a record's rows filter on the owner's id.
   EnsureIndex(conn, log, table, "parent_id", {"parent_id"});
   return Ok();
@@ -175,16 +233,31 @@ Status syncRegisterTable(Connection& conn, SyncLog& log, const ObjectMetadata& o
     return std::unexpected(Wrap(fmt::format("ошибка создания регистра {}", table), created.error()));
   }
   log("Sync", fmt::format("Регистр синхронизирован: {}", table));
-  // System columns are not added here by themselves; a field that repeats one is, when an
-  // older table lacks that column, since the configuration asks for it.
-  for (const auto& field : object.Fields) {
-    if (HasColumn(conn, table, field.Name)) continue;
-    if (auto added = AddColumn(conn, table, field); !added) {
-      log("Sync", fmt::format("Ошибка добавления колонки {} в {}: {}", field.Name, table, added.error().message));
-    } else {
-      log("Sync", fmt::format("Миграция: Добавлена колонка {} в {}", field.Name, table));
-    }
+  // A table made for another kind (a register turned into an accounting journal lacks
+  // debit_acc and credit_acc) gets the system columns it lacks; the few that cannot be
+  // added to a filled table stop the synchronisation with the object named.
+  for (const auto& column : system) {
+    if (HasColumn(conn, table, std::string(column.name))) continue;
+    if (column.name == "id" || column.name == "_type")
+      return Fail(fmt::format("ошибка синхронизации {}: в таблице {} нет системной колонки {}, а добавить её в "
+                              "заполненную таблицу нельзя; перенесите данные в новую таблицу или удалите {}",
+                              object.Name, table, column.name, table));
+    // ALTER TABLE takes no CURRENT_TIMESTAMP default: an added "timestamp" stays empty in old rows.
+    std::string definition =
+        column.name == "timestamp" ? R"("timestamp" DATETIME)" : std::string(column.definition);
+    auto added = conn.Execute(fmt::format("ALTER TABLE {} ADD COLUMN {}", QuoteIdentifier(table), definition));
+    if (!added)
+      return Fail(fmt::format("ошибка синхронизации {}: системную колонку {} не удалось добавить в {}: {}", object.Name,
+                              column.name, table, added.error().message));
+    log("Sync", fmt::format("Миграция: Добавлена колонка {} в {}", column.name, table));
   }
+  // Fields (a field that repeats a system column is served by it).
+  std::vector<FieldMetadata> fields;
+  for (const auto& field : object.Fields)
+    if (!std::ranges::any_of(system, [&](const SystemColumn& column) { return EqualFold(column.name, field.Name); }))
+      fields.push_back(field);
+  const ColumnLog lines{"Sync", "Миграция: Добавлена колонка {} в {}", "Ошибка добавления колонки {} в {}: {}", table};
+  if (auto added = AddMissingColumns(conn, log, object.Name, table, fields, lines); !added) return added;
   // Unposting deletes a document's movements by parent; the balance query filters on the
   // dimensions and sums _type * resource, which the second index covers entirely.
   EnsureIndex(conn, log, table, "parent", {"parent_id", "parent_type"});
@@ -212,8 +285,8 @@ Status SyncObject(Connection& conn, SyncLog& log, const ObjectMetadata& object) 
   return Ok();
 }
 
-// Synchronises one object in a transaction of its own (a failure keeps the tables of the
-// objects before it). While `backup_due`, a change is undone, the database copied, and the
+// Synchronises one object in a transaction of its own (a failure leaves the object's
+// tables as they were). While `backup_due`, a change is undone, the database copied, and the
 // change made again.
 Status SyncInTransaction(const ObjectMetadata& object, bool& backup_due) {
   while (true) {
@@ -252,9 +325,16 @@ Status SyncSchema(const std::vector<ObjectMetadata>& objects) {
     auto tables = scope.conn().Select("SELECT count(*) AS n FROM sqlite_master WHERE type = 'table'");
     backup_due = tables && !tables->empty() && ConvertID(Get(tables->front(), "n")) > 0;
   }
-  for (const auto& object : objects)
-    if (auto synced = SyncInTransaction(object, backup_due); !synced) return synced;
-  return Ok();
+  // A failure leaves that object as it was and the others are still synchronised; every
+  // failure is printed, the first one returned.
+  Status first = Ok();
+  for (const auto& object : objects) {
+    if (auto synced = SyncInTransaction(object, backup_due); !synced) {
+      LogPlain("Sync", "ОШИБКА: " + synced.error().message);
+      if (first) first = synced;
+    }
+  }
+  return first;
 }
 
 }  // namespace vorn::storage

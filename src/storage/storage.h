@@ -109,9 +109,17 @@ class SqliteStorage : public PersistenceService {
 // A record with nothing but its id updates nothing (the row is created when missing).
 // The caller's record and rows are not modified.
 // Errors: "ошибка обновления основной записи: %w", "ошибка вставки (UPSERT) для %s: %w",
-// "ошибка вставки основной записи: %w", "ошибка сохранения табличной части %s: %w";
-// nothing is written on error.
+// "ошибка вставки основной записи: %w", "ошибка сохранения табличной части %s: %w",
+// "номер «%s» уже есть у другой записи %s (id: %d); ...": for an object with a numbering
+// template the number is unique (a new record whose number is taken gets the next free
+// one); nothing is written on error.
 Result<int64_t> Save(const std::string& object, const Record& record);
+
+// Save, and the caller's record then holds what the database holds where the save changed
+// it: "id", a generated (or, for a number another record holds, replaced) number, date-times
+// in storage form. Reference fields keep the ids the caller gave. For callers that go on
+// working with the record after saving it (posting, configured logic).
+Result<int64_t> SaveInPlace(const std::string& object, Record& record);
 
 // The record with `id` (any value; the text «12» finds id 12): every column, references
 // turned back into ids (0 when the name is unknown), table parts as lists of row records
@@ -204,6 +212,25 @@ std::vector<Record> BuildTree(const std::vector<Record>& records, const std::str
 double GetJournalBalance(const std::string& reg, const std::string& resource,
                          const std::map<std::string, Value>& dimensions);
 
+// Balance of `resource` for exactly the given dimension values: a null or empty value
+// matches only rows where that dimension is empty. The stock control of posting uses it,
+// so that an outflow is checked against the very rows it will draw on.
+double GetMovementBalance(const std::string& reg, const std::string& resource,
+                          const std::map<std::string, Value>& dimensions);
+
+// ---------------------------------------------------------------------------------------
+// Movements (register and journal rows of documents)
+// ---------------------------------------------------------------------------------------
+
+// Writes one movement row into journal `journal`'s table exactly as given: the values are
+// final (reference dimensions already hold display names and are never looked up again).
+Status WriteMovement(const std::string& journal, const Record& movement);
+
+// Removes every movement of the document (`document` name, record `id`; without `id`, of
+// every document of that name) from every registered register and journal, whichever rule
+// or statement wrote it.
+Status DeleteMovements(const std::string& document, const std::optional<Value>& id);
+
 // The next number from the object's numbering template (date placeholders "{YYYYMMDD}",
 // "{YYMMDD}", "{YYYYMM}", "{YYMM}", "{YYYY}", "{YY}", "{MM}", "{DD}" with today's local
 // date; the first "{0...0}" with the counter padded to that many digits). The empty text
@@ -219,6 +246,10 @@ int64_t getNextSequence(const std::string& object, const std::string& field, con
 // ---------------------------------------------------------------------------------------
 // Transactions across calls
 // ---------------------------------------------------------------------------------------
+
+// Whether the current thread is inside a write transaction (every other writer of the
+// process waits until it ends).
+bool InWriteTransaction();
 
 // Runs `body` inside one write transaction: every storage call made by `body` on this
 // thread (reads included, so they see the writes made so far) joins it, and each

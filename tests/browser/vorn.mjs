@@ -22,7 +22,7 @@ export const CHROMIUM_ARGS = [
   '--disable-background-networking', '--disable-component-update', '--disable-sync',
 ];
 
-function binaryPath() {
+export function binaryPath() {
   if (process.env.VORN_BINARY) return process.env.VORN_BINARY;
   return path.join(ROOT, process.env.BUILD_DIR || 'build', 'src', 'vorn');
 }
@@ -38,7 +38,7 @@ function processAlive(pid) {
   }
 }
 
-async function acquireLock() {
+export async function acquireLock() {
   const deadline = Date.now() + START_TIMEOUT_MS * 3;
   for (;;) {
     try {
@@ -56,11 +56,11 @@ async function acquireLock() {
   }
 }
 
-function releaseLock() {
+export function releaseLock() {
   fs.rmSync(LOCK, { recursive: true, force: true });
 }
 
-async function answers(url) {
+export async function answers(url) {
   try {
     const response = await fetch(url, { redirect: 'manual', signal: AbortSignal.timeout(2000) });
     await response.arrayBuffer();

@@ -10,6 +10,7 @@
 #include <nlohmann/json.hpp>
 
 #include "core/json.h"
+#include "engine/document_unit.h"
 #include "http/configured_fixture.h"
 #include "storage/storage.h"
 
@@ -21,6 +22,7 @@ using nlohmann::json;
 constexpr const char* kConfig = R"(
 РОЛЬ Кладовщик
     ДОСТУП Товары ЧТЕНИЕ, ДОБАВЛЕНИЕ
+    ДОСТУП Заказ ЧТЕНИЕ, ДОБАВЛЕНИЕ, ИЗМЕНЕНИЕ
 КОНЕЦ_РОЛИ
 
 РОЛЬ Гость
@@ -63,6 +65,12 @@ constexpr const char* kConfig = R"(
     ПОЛЕ Родитель ВЫБОР Папки
 КОНЕЦ
 
+ЖУРНАЛ Резерв
+    ИЗМЕРЕНИЕ Товар ВЫБОР Товары
+    ИЗМЕРЕНИЕ Документ СТРОКА
+    РЕСУРС Количество ЧИСЛО
+КОНЕЦ
+
 ДОКУМЕНТ Заказ
     ПОЛЕ Номер СТРОКА
     ПОЛЕ Товар ВЫБОР Товары
@@ -71,6 +79,7 @@ constexpr const char* kConfig = R"(
         КОЛОНКА Количество ЧИСЛО
         КОЛОНКА Примечание СТРОКА
     КОНЕЦ
+    ДВИЖЕНИЕ Резерв ПРИХОД ПОЛЯ Товар=Строки.Товар, Количество=Строки.Количество
 КОНЕЦ
 )";
 
@@ -299,6 +308,37 @@ TEST_F(CSVTest, AppendingTheExportUpdatesEveryRecordInPlace) {
   EXPECT_EQ(Import("Заказ", "append", Exported("Заказ")).body, R"({"count":1,"success":true})");
   EXPECT_EQ(lines(), before);
   EXPECT_EQ(storage::ListFlat("Заказ").value().size(), 1u);
+}
+
+// A row into a posted document changes it the way the form does: saved and re-posted as
+// one unit, or (without the right to post) refused for that row; "_posted" in a file is
+// never taken.
+TEST_F(CSVTest, ImportIntoAPostedDocumentRepostsItOrRefusesTheRow) {
+  InsertGoods({{{"Наименование", "Стол"}}});
+  testing::internal::CaptureStdout();
+  Record order{{"Номер", Value("З-1")}, {"Строки", Value::RecordList({{{"Товар", Value("1")}, {"Количество", Value(2.0)}}})}};
+  auto posted = SaveDocument(GlobalRegistry().Find("Заказ").value(), order, DocumentSave::With(Posting::kPost));
+  testing::internal::GetCapturedStdout();
+  ASSERT_TRUE(posted) << posted.error().message;
+  auto reserved = [] { return storage::GetJournalBalance("Резерв", "Количество", {}); };
+  ASSERT_EQ(reserved(), 2);
+  const std::string file = "id;Номер;Строки\n1;З-1;\"[{\"\"Товар\"\":\"\"1\"\",\"\"Количество\"\":5}]\"\n";
+
+  Answer refused = Import("Заказ", "append", file, "keeper");
+  EXPECT_EQ(refused.body, R"({"count":0,"success":true})");
+  EXPECT_NE(refused.printed.find("нет прав на проведение"), std::string::npos) << refused.printed;
+  EXPECT_EQ(reserved(), 2);
+
+  EXPECT_EQ(Import("Заказ", "append", file).body, R"({"count":1,"success":true})");
+  EXPECT_EQ(reserved(), 5);
+  EXPECT_EQ(storage::ConvertID(Get(storage::GetByID("Заказ", Value(1)).value(), "_posted")), 1);
+
+  EXPECT_EQ(Import("Заказ", "append", "id;Номер;_posted\n;З-2;1\n").body, R"({"count":1,"success":true})");
+  EXPECT_EQ(storage::ConvertID(Get(storage::GetByID("Заказ", Value(2)).value(), "_posted")), 0);
+
+  // Replacing the documents takes their movements with them.
+  EXPECT_EQ(Import("Заказ", "replace", "Номер\nЗ-3\n").body, R"({"count":1,"success":true})");
+  EXPECT_EQ(reserved(), 0);
 }
 
 TEST_F(CSVTest, SpreadsheetFileWithByteOrderMarkAndBlanksInHeaders) {

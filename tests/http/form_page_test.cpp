@@ -80,14 +80,14 @@ TEST_F(FormWithStock, PostsResavesAndUnposts) {
   EXPECT_TRUE(Succeeded(PostForm("/form/Заказы/999", "{\"_action\":\"CANCEL\"}")));
 }
 
-TEST_F(FormWithStock, FailedPostingLeavesTheDocumentSavedAndUnposted) {
+TEST_F(FormWithStock, ARefusedPostingWritesNothing) {
   ASSERT_TRUE(Succeeded(PostForm("/form/Заказы", Order("", "\"_isPost\":true,", 3))));
-  auto answer = PostForm("/form/Отгрузка", Order("", "\"_isPost\":true,", 10));
+  auto answer = PostForm("/form/Отгрузка", Order("", "\"_isPost\":true,\"Склад\":\"Новый склад\",", 10));
   EXPECT_FALSE(Succeeded(answer));
   EXPECT_EQ(Error(answer).rfind("Ошибка проведения: Недостаточно остатка", 0), 0u) << Error(answer);
-  auto shipments = storage::ListFlat("Отгрузка");
-  ASSERT_EQ(shipments->size(), 1u);
-  EXPECT_EQ(storage::ConvertID(Get(shipments->front(), "_posted")), 0);
+  // Neither the document nor the warehouse its reference would have created is left behind.
+  EXPECT_TRUE(storage::ListFlat("Отгрузка")->empty());
+  EXPECT_EQ(storage::ListFlat("Склады")->size(), 1u);
   EXPECT_EQ(Movements().size(), 1u);  // only the order's receipt
   EXPECT_EQ(storage::GetJournalBalance("Остатки", "Количество", {}), 3);
 }
@@ -111,12 +111,18 @@ TEST_F(FormWithStock, RefusesWhatTheUserHasNoRightFor) {
   EXPECT_EQ(storage::ConvertID(Get(Read("Заказы", id), "_posted")), 1);
   EXPECT_EQ(storage::ListFlat("Товары")->size(), 1u);
 
-  // Without the posting right the record is saved first, then posting is refused.
-  auto answer = PostForm("/form/Заказы", Order("", "\"_isPost\":true,\"Комментарий\":\"оператор\","), "operator");
-  EXPECT_EQ(Error(answer), "Доступ запрещен: нет прав на проведение");
+  // Without the posting right posting is refused before anything is written, and a
+  // "_posted" sent along is no way around it.
+  for (std::string body : {Order("", "\"_isPost\":true,\"Комментарий\":\"оператор\","),
+                           Order("", "\"_action\":\"POST\","), Order("", "\"_posted\":1,")}) {
+    auto answer = PostForm("/form/Заказы", body, "operator");
+    if (body.find("_posted") == std::string::npos) {
+      EXPECT_EQ(Error(answer), "Доступ запрещен: нет прав на проведение");
+    }
+  }
   auto rows = storage::ListFlat("Заказы");
   ASSERT_EQ(rows->size(), 2u);
-  EXPECT_EQ(ToText(Get(rows->back(), "Комментарий")), "оператор");
+  EXPECT_EQ(storage::ConvertID(Get(rows->back(), "_posted")), 0);
   EXPECT_TRUE(Movements().empty());
 }
 

@@ -10,6 +10,7 @@
 #include "engine/functions/functions.h"
 #include "engine/json_text.h"
 #include "engine/limits.h"
+#include "storage/storage.h"
 
 namespace vorn::functions {
 namespace {
@@ -105,6 +106,11 @@ Result<Value> PerformHttpRequest(Context& context, const Args& args, const HttpL
     if (!body) return Fail("ошибка сериализации тела запроса в JSON: число NaN или бесконечность не записывается в JSON");
   }
   context.Log(fmt::format("Выполнение HTTP-запроса: {} {}", method, url));
+  // A document is saved and posted as one write transaction, which every other writer of
+  // the database waits for; a slow peer must not hold them all for up to the time-out.
+  if (storage::InWriteTransaction())
+    return Fail("HTTP_ЗАПРОС не выполняется во время записи или проведения документа: внешний вызов задержал бы "
+                "все записи базы. Вызовите его из процедуры, расписания или эндпоинта");
   if (method.empty()) method = "GET";
   if (!IsToken(method)) return Fail(fmt::format("ошибка создания HTTP-запроса: недопустимый метод '{}'", method));
   auto address = SplitAddress(url);

@@ -9,6 +9,7 @@
 #include "core/log_value.h"
 #include "core/numbers.h"
 #include "core/unicode.h"
+#include "engine/document_unit.h"
 #include "metadata/registry.h"
 #include "storage/storage.h"
 #include "core/record_id.h"
@@ -43,6 +44,7 @@ void logCSV(const std::string& message) { LogPlain("CSV", message); }
 struct ImportRights {
   bool may_change = true;
   RecordAccess access;
+  bool may_post = true;  // a row into a posted document re-posts it
 };
 
 bool isInteger(std::string_view text) {
@@ -50,30 +52,35 @@ bool isInteger(std::string_view text) {
   return ParseInteger(text).has_value();
 }
 
-// Saves the row, or tells why it may not be saved by this user.
-Status saveChecked(const std::string& object, Record data, const ImportRights& rights) {
+// Saves the row the way the form page does (a row into a posted document re-posts it with
+// its new content in the same unit), or tells why it may not be saved by this user; the
+// row condition is asked inside the unit before and after the write.
+Status saveChecked(const ObjectMetadata& object, Record data, const ImportRights& rights) {
   auto id = ReadRecordID(Get(data, "id"));
   if (!id) return std::unexpected(id.error());
   if (*id > 0) data["id"] = Value(*id);
   else data.erase("id");
-  if (*id > 0 && !rights.may_change) {
-    auto found = storage::Query(
-        "SELECT id FROM " + storage::QuoteIdentifier(storage::ResolveTableName(object)) + " WHERE id = ?", {Value(*id)});
-    if (!found || !found->empty()) return Fail("Доступ запрещен: нет прав на изменение");
-  }
-  if (*id > 0)
-    if (auto visible = rights.access.Visible(*id); !visible) return visible;
-  return storage::WithTransaction([&]() -> Status {
-    auto saved = storage::Save(object, data);
-    if (!saved) return std::unexpected(saved.error());
-    return rights.access.Visible(*saved);
-  });
+  DocumentSave how;
+  how.may_post = rights.may_post;
+  how.prepare = [&](Record&) -> Status {
+    if (*id == 0) return Ok();
+    if (!rights.may_change) {
+      auto found = storage::Query("SELECT id FROM " + storage::QuoteIdentifier(storage::ResolveTableName(object.Name)) +
+                                      " WHERE id = ?",
+                                  {Value(*id)});
+      if (!found || !found->empty()) return Fail("Доступ запрещен: нет прав на изменение");
+    }
+    return rights.access.Visible(*id);
+  };
+  how.check_written = [&](int64_t saved) { return rights.access.Visible(saved); };
+  if (auto saved = SaveDocument(object, data, how); !saved) return std::unexpected(saved.error());
+  return Ok();
 }
 
-bool saveRow(const std::string& object, const csvImportRow& row, const ImportRights& rights) {
+bool saveRow(const ObjectMetadata& object, const csvImportRow& row, const ImportRights& rights) {
   auto saved = saveChecked(object, row.Data, rights);
   if (saved) return true;
-  logCSV(fmt::format("Ошибка импорта строки {} в {}: {}", row.LineNumber, object, LogValue(saved.error().message)));
+  logCSV(fmt::format("Ошибка импорта строки {} в {}: {}", row.LineNumber, object.Name, LogValue(saved.error().message)));
   return false;
 }
 
@@ -101,7 +108,7 @@ std::set<std::string> loadKnownReferenceNames(const std::string& object) {
   return names;
 }
 
-int64_t importCSVRowsDirect(const std::string& object, const std::vector<csvImportRow>& rows,
+int64_t importCSVRowsDirect(const ObjectMetadata& object, const std::vector<csvImportRow>& rows,
                             const ImportRights& rights) {
   int64_t saved = 0;
   for (const auto& row : rows)
@@ -114,7 +121,7 @@ int64_t importCSVRowsDirect(const std::string& object, const std::vector<csvImpo
 int64_t importCSVRows(const ObjectMetadata& object, const std::vector<csvImportRow>& rows,
                       const ImportRights& rights) {
   const FieldMetadata* parent = findSelfReferenceField(object);
-  if (!parent) return importCSVRowsDirect(object.Name, rows, rights);
+  if (!parent) return importCSVRowsDirect(object, rows, rights);
   std::vector<const csvImportRow*> pending;
   for (const auto& row : rows) pending.push_back(&row);
   int64_t saved = 0;
@@ -125,7 +132,7 @@ int64_t importCSVRows(const ObjectMetadata& object, const std::vector<csvImportR
     for (const csvImportRow* row : pending) {
       if (!isCSVRowReadyForImport(*row, parent->Name, known))
         waiting.push_back(row);
-      else if (saveRow(object.Name, *row, rights))
+      else if (saveRow(object, *row, rights))
         ++saved_now;
     }
     saved += saved_now;
@@ -175,7 +182,7 @@ void replaceAll(httplib::Response& response, const ObjectMetadata& object, const
   bool ran = false;
   auto done = storage::WithTransaction([&]() -> Status {
     ran = true;
-    if (auto cleared = storage::ClearTable(object.Name); !cleared) {
+    if (auto cleared = ClearDocuments(object); !cleared) {
       clear_error = cleared.error();
       return cleared;
     }
@@ -229,7 +236,7 @@ void handleImport(const WebRequest& request, httplib::Response& response) {
   if (!HasAccess(login, name, "ДОБАВЛЕНИЕ")) return refuse(response, "Доступ запрещен: нет прав на создание");
   if (replace && !HasAccess(login, name, "УДАЛЕНИЕ"))
     return refuse(response, "Доступ запрещен: нет прав на удаление!");
-  ImportRights rights{HasAccess(login, name, "ИЗМЕНЕНИЕ"), RecordAccess(login, name)};
+  ImportRights rights{HasAccess(login, name, "ИЗМЕНЕНИЕ"), RecordAccess(login, name), HasAccess(login, name, "ПРОВЕДЕНИЕ")};
   // Emptying the object would remove records that the user's condition hides from them.
   if (replace && rights.access.Restricted())
     return refuse(response, "Доступ запрещен: замена списка недоступна при ограничении доступа к записям");

@@ -5,10 +5,11 @@
 
 #include "core/log.h"
 #include "core/log_value.h"
-#include "storage/storage.h"
 #include "core/record_id.h"
+#include "engine/document_unit.h"
+#include "metadata/registry.h"
+#include "storage/storage.h"
 #include "web/record_access.h"
-#include "ui/record_flag.h"
 
 namespace vorn::web {
 namespace {
@@ -55,12 +56,19 @@ void handleSafeDelete(const WebRequest& request, httplib::Response& response) {
     alertPage(response, "Доступ запрещен: нет прав на удаление!");
     return;
   }
-  auto stored = storage::GetByID(object, Value(id));
-  if (stored && RecordFlagSet(Get(*stored, "_posted"))) {
+  auto meta = GlobalRegistry().Find(object);
+  Result<bool> deleted = true;
+  if (meta) {
+    // The row condition is asked again inside the delete's transaction.
+    deleted = DeleteDocument(*meta, Value(id), [&]() { return access.Visible(id); });
+  } else if (auto done = storage::DeleteByID(object, Value(id)); !done) {
+    deleted = std::unexpected(done.error());
+  }
+  if (deleted && !*deleted) {
     alertPage(response, "Ошибка: Нельзя удалить проведенный документ! Сначала отмените проведение.");
     return;
   }
-  if (auto deleted = storage::DeleteByID(object, Value(id)); !deleted)
+  if (!deleted)
     LogPlain("Сервер", "Ошибка удаления " + LogValue(object) + "/" + std::to_string(id) + ": " + deleted.error().message);
   response.set_redirect("/list/" + httplib::detail::encode_query_param(object), 302);
 }

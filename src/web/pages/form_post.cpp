@@ -11,8 +11,7 @@
 #include "core/numbers.h"
 #include "core/record_id.h"
 #include "core/unicode.h"
-#include "engine/logic.h"
-#include "engine/posting.h"
+#include "engine/document_unit.h"
 #include "metadata/registry.h"
 #include "storage/storage.h"
 #include "web/access.h"
@@ -120,61 +119,18 @@ void NormaliseNumbers(Record& record) {
     }
 }
 
-bool StoredAsPosted(const Value& posted) {
-  return IsPosted(posted) || (posted.IsText() && posted.AsText() == "ИСТИНА");
-}
-
-Status SavePostedFlag(const std::string& object, const Value& id, int posted) {
-  auto saved = storage::Save(object, Record{{"id", id}, {"_posted", Value(posted)}});
-  if (!saved) return std::unexpected(saved.error());
-  return Ok();
-}
-
 // Cancels the posting of the stored record and runs the object's cancel rules.
-void unpost(httplib::Response& response, const ObjectMetadata& object, int64_t id, const std::string& login) {
-  if (!HasAccess(login, object.Name, "ОТМЕНА") && !HasAccess(login, object.Name, "ИЗМЕНЕНИЕ"))
+void unpost(httplib::Response& response, const ObjectMetadata& object, int64_t id, const RecordAccess& access) {
+  if (!access.Holds("ОТМЕНА") && !access.Holds("ИЗМЕНЕНИЕ"))
     return Refuse(response, "Доступ запрещен: нет прав на отмену проведения");
-  auto stored = storage::GetByID(object.Name, Value(id));
-  if (!stored) return Answer(response, Record{{"success", Value(true)}});
-  if (StoredAsPosted(Get(*stored, "_posted"))) {
-    if (auto done = ExecuteUnposting(*stored, object); !done)
-      return Refuse(response, "Ошибка распроведения: " + done.error().message);
-    if (auto saved = SavePostedFlag(object.Name, Get(*stored, "id"), 0); !saved)
-      return Refuse(response, "Ошибка обновления статуса: " + saved.error().message);
-  }
-  if (auto done = ExecuteLogic("ПРИ_ОТМЕНЕ", Value(std::move(*stored)), object, {login}); !done)
-    return Refuse(response, "Ошибка обработки ОТМЕНЫ: " + done.error().message);
+  auto allowed = [&]() { return access.Visible(id); };
+  if (auto done = UnpostDocument(object, Value(id), access.Login(), allowed); !done)
+    return Refuse(response, done.error().message);
   Answer(response, Record{{"success", Value(true)}});
 }
 
-// Posts the saved document as one unit: its movements, the posting rules and the posted
-// flag all land, or none of them do and the document is left saved and unposted.
-std::optional<std::string> post(const ObjectMetadata& object, Record& record, const std::string& login) {
-  std::optional<std::string> failure;
-  auto unit = storage::WithTransaction([&]() -> Status {
-    record["_posted"] = Value(1);
-    if (auto done = ExecutePosting(record, object); !done) {
-      failure = "Ошибка проведения: " + done.error().message;
-      return std::unexpected(done.error());
-    }
-    if (auto done = ExecuteLogic("ПРИ_ПРОВЕДЕНИИ", Value(record), object, {login}); !done) {
-      failure = "Ошибка обработки ПРОВЕДЕНИЯ: " + done.error().message;
-      return std::unexpected(done.error());
-    }
-    if (auto saved = SavePostedFlag(object.Name, Get(record, "id"), 1); !saved) {
-      failure = "Ошибка сохранения статуса: " + saved.error().message;
-      return std::unexpected(saved.error());
-    }
-    return Ok();
-  });
-  if (unit) return std::nullopt;
-  if (!failure) failure = "Ошибка проведения: " + unit.error().message;
-  // A document posted before keeps no movements of its earlier state either.
-  (void)ExecuteUnposting(record, object);
-  (void)SavePostedFlag(object.Name, Get(record, "id"), 0);
-  return failure;
-}
-
+// Saves (and with `posting` posts) the record as one unit: the rights are checked first, the
+// row condition inside the unit before and after the write, so a refusal writes nothing.
 void save(httplib::Response& response, const ObjectMetadata& object, Record& record, int64_t id, bool posting,
           const RecordAccess& access) {
   const std::string& name = object.Name;
@@ -182,41 +138,24 @@ void save(httplib::Response& response, const ObjectMetadata& object, Record& rec
   bool existing = id > 0;
   if (!existing && !access.Holds("ДОБАВЛЕНИЕ")) return Refuse(response, "Доступ запрещен: нет прав на создание");
   if (existing && !access.Holds("ИЗМЕНЕНИЕ")) return Refuse(response, "Доступ запрещен: нет прав на изменение");
-  if (auto resolved = ResolveReferences(record, object, login); !resolved)
-    return Refuse(response, resolved.error().message);
+  if (posting && !access.Holds("ПРОВЕДЕНИЕ")) return Refuse(response, "Доступ запрещен: нет прав на проведение");
 
-  if (existing && !posting) {
-    if (auto stored = storage::GetByID(name, Value(id)); stored && StoredAsPosted(Get(*stored, "_posted"))) {
-      if (auto done = ExecuteUnposting(*stored, object); !done)
-        return Refuse(response, "Ошибка распроведения при записи: " + done.error().message);
-      record["_posted"] = Value(0);
-    }
-  }
-  // The rules change the record in place: what they leave is what is saved.
-  Value data(std::move(record));
-  Record& changed = data.AsRecord();
-  if (auto done = ExecuteLogic("ПЕРЕД_СОХРАНЕНИЕМ", data, object, {login}); !done)
-    return Refuse(response, "Ошибка перед сохранением: " + done.error().message);
-  if (auto done = ExecuteLogic("ПРИ_СОХРАНЕНИИ", data, object, {login}); !done)
-    return Refuse(response, "Ошибка сохранения: " + done.error().message);
-  if (auto missing = MissingRequired(object, changed, existing)) return Refuse(response, *missing);
-  // The saved row must stay within the user's row condition, or nothing is saved.
-  Result<int64_t> saved = 0;
-  auto written = storage::WithTransaction([&]() -> Status {
-    saved = storage::Save(name, changed);
-    if (!saved) return std::unexpected(saved.error());
-    return access.Visible(*saved);
-  });
-  if (saved && !written) return Refuse(response, written.error().message);
-  if (!saved) {
+  DocumentSave how{.posting = posting ? Posting::kPost : Posting::kUnpost,
+                   .run_save_rules = true,
+                   .login = login,
+                   .prepare = [&](Record& prepared) -> Status {
+                     if (existing)
+                       if (auto visible = access.Visible(id); !visible) return visible;
+                     return ResolveReferences(prepared, object, login);
+                   },
+                   .before_write = [&](const Record& changed) -> Status {
+                     if (auto missing = MissingRequired(object, changed, existing)) return Fail(*missing);
+                     return Ok();
+                   },
+                   .check_written = [&](int64_t saved) { return access.Visible(saved); }};
+  if (auto saved = SaveDocument(object, record, how); !saved) {
     PrintLine(fmt::format("[UI] Ошибка сохранения {}: {}", name, LogValue(saved.error().message)));
     return Refuse(response, saved.error().message);
-  }
-  changed["id"] = Value(*saved);
-
-  if (posting) {
-    if (!HasAccess(login, name, "ПРОВЕДЕНИЕ")) return Refuse(response, "Доступ запрещен: нет прав на проведение");
-    if (auto failure = post(object, changed, login)) return Refuse(response, *failure);
   }
   Record answer{{"success", Value(true)}};
   if (name == "СистемныеКонстанты") answer["redirect"] = Value("/settings");
@@ -261,12 +200,10 @@ void handleFormPost(const WebRequest& request, httplib::Response& response, cons
   if (*id > 0) record["id"] = Value(*id);
   else record.erase("id");
 
-  // A record that the user's row-level condition hides is not writable either.
+  // A record that the user's row-level condition hides is not writable either: checked
+  // inside the write's transaction.
   RecordAccess access(login, object.Name);
-  if (*id > 0)
-    if (auto visible = access.Visible(*id); !visible) return Refuse(response, visible.error().message);
-
-  if (unposting) return unpost(response, object, *id, login);
+  if (unposting) return unpost(response, object, *id, access);
   save(response, object, record, *id, posting, access);
 }
 

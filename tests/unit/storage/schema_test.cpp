@@ -112,7 +112,7 @@ TEST_F(SchemaTest, AddedFieldsWidenTablesOnTheNextStart) {
               ElementsAre("id INTEGER", "parent_id INTEGER", "Товар TEXT", "Количество REAL", "Брак INTEGER"));
 }
 
-TEST_F(SchemaTest, OldTablesGainPostedButNeverRegisterSystemColumns) {
+TEST_F(SchemaTest, OldTablesGainPostedAndTheSystemColumnsOfTheirKind) {
   ASSERT_TRUE(storage::QueryRaw(R"(CREATE TABLE "Приход" ("id" INTEGER PRIMARY KEY AUTOINCREMENT, "Номер" TEXT))"));
   ASSERT_TRUE(storage::QueryRaw(R"(INSERT INTO "Приход" ("Номер") VALUES ('П-1'))"));
   ASSERT_TRUE(storage::QueryRaw(
@@ -121,7 +121,53 @@ TEST_F(SchemaTest, OldTablesGainPostedButNeverRegisterSystemColumns) {
   EXPECT_THAT(out, HasSubstr("[Storage] Миграция: Добавлена колонка _posted в Приход\n"));
   EXPECT_THAT(ColumnNames("Приход"), ElementsAre("id", "Номер", "_posted", "Дата", "Проведен"));
   EXPECT_EQ(Get(Select(R"(SELECT "_posted" FROM "Приход")").at(0), "_posted"), Value(0));
-  EXPECT_THAT(ColumnNames("Журнал_Хозрасчетный"), ElementsAre("id", "_type", "Сумма", "Содержание"));
+  // A register turned into an accounting journal: every write needs the accounts.
+  EXPECT_THAT(out, HasSubstr("[Sync] Миграция: Добавлена колонка credit_acc в Журнал_Хозрасчетный\n"));
+  EXPECT_THAT(ColumnNames("Журнал_Хозрасчетный"), ElementsAre("id", "_type", "Сумма", "timestamp", "parent_id",
+                                                             "parent_type", "debit_acc", "credit_acc", "Содержание"));
+}
+
+TEST_F(SchemaTest, ATableThatCannotServeItsKindStopsWithTheObjectNamed) {
+  ASSERT_TRUE(storage::QueryRaw(R"(CREATE TABLE "Журнал_Остатки" ("id" INTEGER PRIMARY KEY AUTOINCREMENT, "Товар" TEXT))"));
+  testing::internal::CaptureStdout();
+  auto synced = storage::SyncSchema(Configuration());
+  std::string out = testing::internal::GetCapturedStdout();
+  ASSERT_FALSE(synced);
+  EXPECT_EQ(synced.error().message,
+            "ошибка синхронизации Остатки: в таблице Журнал_Остатки нет системной колонки _type, а добавить её в "
+            "заполненную таблицу нельзя; перенесите данные в новую таблицу или удалите Журнал_Остатки");
+  EXPECT_THAT(out, HasSubstr("[Sync] ОШИБКА: ошибка синхронизации Остатки: "));
+  EXPECT_THAT(out, HasSubstr("[Storage] Таблица синхронизирована: План\n"));  // the others still are
+}
+
+TEST_F(SchemaTest, AFieldRenamedOnlyByLetterCaseKeepsItsColumnAndData) {
+  Sync(Configuration());
+  ASSERT_TRUE(storage::QueryRaw(R"(INSERT INTO "Номенклатура" ("Наименование", "Цена") VALUES ('Стол', 5))"));
+  auto renamed = Configuration();
+  renamed[0].Fields = {Field("НАИМЕНОВАНИЕ"), Field("цена", data_type::kNumber)};
+  std::string out = Sync(renamed);
+  EXPECT_THAT(out, HasSubstr("[Storage] Миграция: Колонка Наименование переименована в НАИМЕНОВАНИЕ в Номенклатура\n"));
+  EXPECT_THAT(ColumnNames("Номенклатура"), ElementsAre("id", "НАИМЕНОВАНИЕ", "цена"));
+  // SQLite matches these names with their case: a write under the new spelling now works.
+  EXPECT_TRUE(storage::QueryRaw(R"(INSERT INTO "Номенклатура" ("НАИМЕНОВАНИЕ", "цена") VALUES ('Стул', 2))"));
+  EXPECT_EQ(ToText(Get(Select(R"(SELECT "НАИМЕНОВАНИЕ" FROM "Номенклатура" WHERE "цена" = 5)").at(0), "НАИМЕНОВАНИЕ")),
+            "Стол");
+}
+
+TEST_F(SchemaTest, NumbersOfANumberedDocumentAreUniqueInTheDatabase) {
+  auto config = Configuration();
+  config[1].NumberingTemplate = "П-{0000}";
+  config[1].NumberingField = "Номер";
+  Sync(config);
+  ASSERT_TRUE(storage::QueryRaw(R"(INSERT INTO "Приход" ("Номер") VALUES ('П-1'), (''), (''), (NULL), (NULL))"));
+  EXPECT_FALSE(storage::QueryRaw(R"(INSERT INTO "Приход" ("Номер") VALUES ('П-1'))"));
+
+  // An older database with repeated numbers is reported, naming them; nothing is changed.
+  ASSERT_TRUE(storage::QueryRaw(R"(DROP INDEX "Приход#number")"));
+  ASSERT_TRUE(storage::QueryRaw(R"(INSERT INTO "Приход" ("Номер") VALUES ('П-1'))"));
+  std::string out = Sync(config);
+  EXPECT_THAT(out, HasSubstr("[Storage] ОШИБКА: номера документов Приход повторяются (П-1)"));
+  EXPECT_EQ(Select(R"(SELECT * FROM "Приход" WHERE "Номер" = 'П-1')").size(), 2u);
 }
 
 TEST_F(SchemaTest, FieldsRepeatingSystemColumnsAreServedByThem) {
@@ -150,39 +196,42 @@ TEST_F(SchemaTest, FieldsRepeatingSystemColumnsAreServedByThem) {
       R"(CREATE TABLE "Журнал_Проводки" ("id" INTEGER PRIMARY KEY AUTOINCREMENT, "_type" INTEGER NOT NULL, "Сумма" REAL))"));
   std::string out = Sync({ledger});
   EXPECT_THAT(out, HasSubstr("[Sync] Миграция: Добавлена колонка debit_acc в Журнал_Проводки\n"));
-  EXPECT_THAT(ColumnNames("Журнал_Проводки"), ElementsAre("id", "_type", "Сумма", "Документ", "debit_acc", "CREDIT_ACC"));
+  EXPECT_THAT(ColumnNames("Журнал_Проводки"), ElementsAre("id", "_type", "Сумма", "timestamp", "parent_id", "parent_type",
+                                                         "debit_acc", "credit_acc", "Документ"));
 }
 
 TEST_F(SchemaTest, ColumnCheckIgnoresLetterCase) {
   ASSERT_TRUE(storage::QueryRaw(R"(CREATE TABLE "Номенклатура" ("id" INTEGER PRIMARY KEY AUTOINCREMENT, "НАИМЕНОВАНИЕ" TEXT, "цена" REAL))"));
-  std::string out = Sync(Configuration());
-  EXPECT_THAT(out, Not(HasSubstr("Миграция")));
-  EXPECT_THAT(ColumnNames("Номенклатура"), ElementsAre("id", "НАИМЕНОВАНИЕ", "цена"));
   EXPECT_TRUE(storage::columnExists("Номенклатура", "Наименование"));
   EXPECT_FALSE(storage::columnExists("Номенклатура", "Вес"));
   EXPECT_FALSE(storage::columnExists("НетТакой", "id"));
 }
 
-TEST_F(SchemaTest, AFailedCreateStopsTheWalkAndKeepsEarlierTables) {
+TEST_F(SchemaTest, AFailedCreateIsReportedAndTheOtherObjectsAreStillSynchronised) {
   auto config = Configuration();
   ObjectMetadata broken = Object("Сломанный", object_type::kCollection, {Field("А"), Field("А")});
   config.insert(config.begin() + 1, broken);
   testing::internal::CaptureStdout();
   auto synced = storage::SyncSchema(config);
-  testing::internal::GetCapturedStdout();
+  std::string out = testing::internal::GetCapturedStdout();
   ASSERT_FALSE(synced);
   EXPECT_EQ(synced.error().message.rfind("ошибка создания таблицы Сломанный: ", 0), 0u) << synced.error().message;
+  EXPECT_THAT(out, HasSubstr("[Sync] ОШИБКА: ошибка создания таблицы Сломанный: "));
   EXPECT_FALSE(ColumnNames("Номенклатура").empty());
-  EXPECT_TRUE(ColumnNames("Приход").empty());
+  EXPECT_FALSE(ColumnNames("Приход").empty());
 }
 
-TEST_F(SchemaTest, FailedColumnAdditionsAreLoggedAndTheWalkGoesOn) {
+TEST_F(SchemaTest, AColumnThatCannotBeAddedIsAnErrorNamingTheObject) {
   // A view in place of a table: CREATE TABLE IF NOT EXISTS passes, every ALTER fails.
   ASSERT_TRUE(storage::QueryRaw(R"(CREATE VIEW "Номенклатура" AS SELECT 1 AS id)"));
-  std::string out = Sync(Configuration());
+  testing::internal::CaptureStdout();
+  auto synced = storage::SyncSchema(Configuration());
+  std::string out = testing::internal::GetCapturedStdout();
+  ASSERT_FALSE(synced);
+  EXPECT_EQ(synced.error().message,
+            "ошибка синхронизации Номенклатура: колонку Наименование не удалось добавить в таблицу Номенклатура: "
+            "Cannot add a column to a view");
   EXPECT_THAT(out, HasSubstr("[Storage] Ошибка при добавлении колонки Наименование в Номенклатура: Cannot add a column to a view\n"));
-  EXPECT_THAT(out, HasSubstr("[Storage] Ошибка при добавлении колонки Цена в Номенклатура: "));
-  EXPECT_THAT(out, HasSubstr("[Storage] Таблица синхронизирована: Номенклатура\n"));
   EXPECT_THAT(out, HasSubstr("[Storage] Таблица синхронизирована: План\n"));
 }
 

@@ -1,0 +1,135 @@
+#include "engine/document_unit.h"
+
+#include "engine/logic.h"
+#include "engine/posting.h"
+#include "storage/storage.h"
+
+namespace vorn {
+namespace {
+
+bool Blank(const Value& id) {
+  return id.IsNull() || (id.IsText() && (id.AsText().empty() || id.AsText() == "0" || id.AsText() == "<nil>")) ||
+         (id.IsNumber() && storage::ConvertID(id) == 0);
+}
+
+bool IsDocument(const ObjectMetadata& object) { return object.Type == object_type::kDocument; }
+
+std::unexpected<Error> Refusal(const std::string& prefix, const Error& error) { return Fail(prefix + error.message); }
+
+// The stored record, or nothing when there is none under `id`.
+std::optional<Record> Stored(const ObjectMetadata& object, const Value& id) {
+  if (Blank(id)) return std::nullopt;
+  auto stored = storage::GetByID(object.Name, id);
+  if (!stored) return std::nullopt;
+  return std::move(*stored);
+}
+
+Result<int64_t> SaveUnit(const ObjectMetadata& object, Value& data, const DocumentSave& how) {
+  Record& record = data.AsRecord();
+  if (how.prepare)
+    if (auto prepared = how.prepare(record); !prepared) return std::unexpected(prepared.error());
+  const bool document = IsDocument(object);
+  std::optional<Record> stored = Stored(object, Get(record, "id"));
+  const bool was_posted = document && stored && DocumentPosted(*stored);
+  const bool post = document && (how.posting == Posting::kPost || (how.posting == Posting::kKeep && was_posted));
+  if (post && !how.may_post) return Fail("Доступ запрещен: нет прав на проведение");
+
+  if (was_posted && !post) {
+    if (auto removed = ExecuteUnposting(*stored, object); !removed)
+      return Refusal("Ошибка распроведения при записи: ", removed.error());
+  }
+  if (how.run_save_rules) {
+    if (auto done = ExecuteLogic("ПЕРЕД_СОХРАНЕНИЕМ", data, object, {how.login}); !done)
+      return Refusal("Ошибка перед сохранением: ", done.error());
+    if (auto done = ExecuteLogic("ПРИ_СОХРАНЕНИИ", data, object, {how.login}); !done)
+      return Refusal("Ошибка сохранения: ", done.error());
+  }
+  if (how.before_write)
+    if (auto ready = how.before_write(record); !ready) return std::unexpected(ready.error());
+  // The posted flag is the system's: whatever the sender or a rule put there, it is set to
+  // what this save makes of the document.
+  if (document) record["_posted"] = Value(post ? 1 : 0);
+  auto id = storage::SaveInPlace(object.Name, record);
+  if (!id) return id;
+  if (post) {
+    if (auto posted = ExecutePosting(record, object); !posted)
+      return Refusal("Ошибка проведения: ", posted.error());
+    if (auto done = ExecuteLogic("ПРИ_ПРОВЕДЕНИИ", data, object, {how.login}); !done)
+      return Refusal("Ошибка обработки ПРОВЕДЕНИЯ: ", done.error());
+  }
+  if (how.check_written)
+    if (auto allowed = how.check_written(*id); !allowed) return std::unexpected(allowed.error());
+  return id;
+}
+
+}  // namespace
+
+bool DocumentPosted(const Record& stored) {
+  const Value& flag = Get(stored, "_posted");
+  if (flag.IsInt()) return flag.AsInt() == 1;
+  if (flag.IsBool()) return flag.AsBool();
+  if (flag.IsText()) return flag.AsText() == "1" || flag.AsText() == "true" || flag.AsText() == "ИСТИНА";
+  return false;
+}
+
+Result<int64_t> SaveDocument(const ObjectMetadata& object, Record& record, const DocumentSave& how) {
+  // The rules change the record in place through "data"; the caller gets it back as saved.
+  Value data(std::move(record));
+  Result<int64_t> saved = Fail("запись не выполнена");  // replaced by the unit
+  auto unit = storage::WithTransaction([&]() -> Status {
+    saved = SaveUnit(object, data, how);
+    if (!saved) return std::unexpected(saved.error());
+    return Ok();
+  });
+  record = std::move(data.AsRecord());
+  if (!saved) return saved;
+  if (!unit) return std::unexpected(unit.error());
+  return saved;
+}
+
+Status UnpostDocument(const ObjectMetadata& object, const Value& id, const std::string& login,
+                      const std::function<Status()>& allowed) {
+  return storage::WithTransaction([&]() -> Status {
+    if (allowed)
+      if (auto granted = allowed(); !granted) return granted;
+    std::optional<Record> stored = Stored(object, id);
+    if (!stored) return Ok();
+    if (DocumentPosted(*stored)) {
+      if (auto removed = ExecuteUnposting(*stored, object); !removed)
+        return Refusal("Ошибка распроведения: ", removed.error());
+      auto flag = storage::Save(object.Name, Record{{"id", Get(*stored, "id")}, {"_posted", Value(0)}});
+      if (!flag) return Refusal("Ошибка обновления статуса: ", flag.error());
+    }
+    if (auto done = ExecuteLogic("ПРИ_ОТМЕНЕ", Value(std::move(*stored)), object, {login}); !done)
+      return Refusal("Ошибка обработки ОТМЕНЫ: ", done.error());
+    return Ok();
+  });
+}
+
+Result<bool> DeleteDocument(const ObjectMetadata& object, const Value& id, const std::function<Status()>& allowed) {
+  bool deleted = true;
+  auto unit = storage::WithTransaction([&]() -> Status {
+    if (allowed)
+      if (auto granted = allowed(); !granted) return granted;
+    std::optional<Record> stored = Stored(object, id);
+    if (stored && IsDocument(object) && DocumentPosted(*stored)) {
+      deleted = false;
+      return Ok();
+    }
+    if (stored && IsDocument(object))
+      if (auto removed = storage::DeleteMovements(object.Name, Get(*stored, "id")); !removed) return removed;
+    return storage::DeleteByID(object.Name, id);
+  });
+  if (!unit) return std::unexpected(unit.error());
+  return deleted;
+}
+
+Status ClearDocuments(const ObjectMetadata& object) {
+  return storage::WithTransaction([&]() -> Status {
+    if (IsDocument(object))
+      if (auto removed = storage::DeleteMovements(object.Name, std::nullopt); !removed) return removed;
+    return storage::ClearTable(object.Name);
+  });
+}
+
+}  // namespace vorn

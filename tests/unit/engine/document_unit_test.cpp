@@ -1,0 +1,370 @@
+// A document and its movements change together: saving, posting, unposting and deleting
+// through the one unit, with the faults each case once let through.
+#include "engine/document_unit.h"
+
+#include <gmock/gmock.h>
+
+#include <random>
+#include <thread>
+
+#include <fmt/format.h>
+
+#include "core/json.h"
+#include "database_fixture.h"
+#include "engine/logic.h"
+#include "engine/posting.h"
+
+namespace vorn::test {
+namespace {
+
+using ::testing::HasSubstr;
+using ::testing::IsEmpty;
+
+LogicAction MovementStatement(MovementMetadata movement) {
+  LogicAction action = Action("ДВИЖЕНИЕ", "", "", "");
+  action.Movement = std::move(movement);
+  return action;
+}
+
+class DocumentUnitTest : public DatabaseTest {
+ protected:
+  // The trading model with numbered documents; a receipt also writes one entry through a
+  // ДВИЖЕНИЕ statement of its ПРИ_ПРОВЕДЕНИИ rule.
+  void SetUp() override {
+    LogicTest::SetUp();
+    ConnectFresh(dir);
+    auto model = Model();
+    for (auto& object : model) {
+      if (object.Name == "Поступление") {
+        object.NumberingTemplate = "П-{0000}";
+        object.NumberingField = "Номер";
+        object.Rules.push_back(Rule("ПРИ_ПРОВЕДЕНИИ", {MovementStatement(Movement(
+                                                          "Хозрасчетный", "ПРОВОДКА",
+                                                          {{"Сумма", "Сумма"}, {"Содержание", "'По правилу'"}}))}));
+      }
+      if (object.Name == "Реализация") {
+        object.NumberingTemplate = "Р-{0000}";
+        object.NumberingField = "Номер";
+      }
+    }
+    Define(model);
+    table = MustSave("Номенклатура", {{"Наименование", Value("Стол")}});
+    store = MustSave("Склады", {{"Наименование", Value("Основной")}});
+  }
+
+  Record Document(std::vector<std::pair<int64_t, double>> lines, Value store_value = Value()) const {
+    std::vector<Record> rows;
+    for (auto [item, quantity] : lines) rows.push_back({{"Товар", Value(item)}, {"Количество", Value(quantity)}});
+    return {{"Дата", Value("15.12.2026 08:13")},
+            {"Склад", store_value.IsNull() ? Value(store) : store_value},
+            {"Сумма", Value(100.0)},
+            {"Товары", Rows(std::move(rows))}};
+  }
+
+  Result<int64_t> Save(const std::string& document, Record& record, Posting posting) {
+    testing::internal::CaptureStdout();
+    auto saved = SaveDocument(Metadata(document), record, DocumentSave::With(posting));
+    output = testing::internal::GetCapturedStdout();
+    return saved;
+  }
+  Result<int64_t> Save(const std::string& document, Record&& record, Posting posting) {
+    return Save(document, record, posting);
+  }
+
+  Record Stored(const std::string& document, int64_t id) {
+    auto stored = storage::GetByID(document, Value(id));
+    EXPECT_TRUE(stored);
+    return stored.value_or(Record{});
+  }
+
+  // "type item quantity" of the stock movements of one document.
+  std::vector<std::string> Stock(const std::string& document, int64_t id) {
+    std::vector<std::string> lines;
+    for (const auto& row : Select(fmt::format(
+             "SELECT * FROM \"Журнал_ОстаткиТоваров\" WHERE parent_type = '{}' AND parent_id = {} ORDER BY id", document, id)))
+      lines.push_back(ToText(Get(row, "_type")) + " " + ToText(Get(row, "Товар")) + " " + ToText(Get(row, "Количество")));
+    return lines;
+  }
+
+  // The promise, checked in SQL over the whole database: a posted document has exactly the
+  // movements of its rows (and the one entry of its rule), an unposted or deleted one none,
+  // no stock is negative, numbers are unique. Each violation as a line.
+  std::vector<std::string> Violations() {
+    std::vector<std::string> found;
+    auto check = [&](const std::string& what, const std::string& sql) {
+      for (const auto& row : Select(sql)) found.push_back(what + ": " + ToText(Value(row)));
+    };
+    for (const std::string doc : {"Поступление", "Реализация"}) {
+      const std::string type = doc == "Поступление" ? "1" : "-1";
+      const std::string expected = fmt::format(
+          "SELECT t.parent_id AS id, d.\"Склад\" AS s, n.\"Наименование\" AS item, t.\"Количество\" AS q, COUNT(*) AS c "
+          "FROM \"{0}_Товары\" t JOIN \"{0}\" d ON d.id = t.parent_id JOIN \"Номенклатура\" n ON n.id = t.\"Товар\" "
+          "WHERE d._posted = 1 GROUP BY 1, 2, 3, 4",
+          doc);
+      const std::string actual = fmt::format(
+          "SELECT parent_id AS id, \"Склад\" AS s, \"Товар\" AS item, \"Количество\" AS q, COUNT(*) AS c "
+          "FROM \"Журнал_ОстаткиТоваров\" WHERE parent_type = '{}' AND _type = {} GROUP BY 1, 2, 3, 4",
+          doc, type);
+      check(doc + " missing movement", expected + " EXCEPT " + actual);
+      check(doc + " extra movement", actual + " EXCEPT " + expected);
+      check(doc + " movement of unposted or deleted document",
+            fmt::format("SELECT j.* FROM \"Журнал_ОстаткиТоваров\" j WHERE parent_type = '{0}' AND NOT EXISTS "
+                        "(SELECT 1 FROM \"{0}\" d WHERE d.id = j.parent_id AND d._posted = 1)",
+                        doc));
+      check(doc + " repeated number",
+            fmt::format("SELECT \"Номер\", COUNT(*) AS c FROM \"{}\" WHERE \"Номер\" <> '' GROUP BY 1 "
+                        "HAVING COUNT(*) > 1",
+                        doc));
+    }
+    check("receipt entries",
+          "SELECT d.id, d._posted, (SELECT COUNT(*) FROM \"Журнал_Хозрасчетный\" j WHERE j.parent_type = 'Поступление' "
+          "AND j.parent_id = d.id AND j.\"Содержание\" = 'По правилу') AS c FROM \"Поступление\" d "
+          "WHERE c <> d._posted");
+    check("negative stock",
+          "SELECT \"Склад\", \"Товар\", SUM(_type * \"Количество\") AS b FROM \"Журнал_ОстаткиТоваров\" "
+          "GROUP BY 1, 2 HAVING b < -1e-9");
+    return found;
+  }
+
+  int64_t table = 0, store = 0;
+  std::string output;
+};
+
+TEST_F(DocumentUnitTest, ASenderCannotSetThePostedFlag) {
+  for (Posting posting : {Posting::kUnpost, Posting::kKeep}) {
+    Record record = Document({{table, 1}});
+    record["_posted"] = Value(1);
+    auto id = Save("Поступление", record, posting);
+    ASSERT_TRUE(id) << id.error().message;
+    EXPECT_EQ(Get(Stored("Поступление", *id), "_posted"), Value(int64_t{0}));
+    EXPECT_THAT(Stock("Поступление", *id), IsEmpty());
+  }
+  // Unposting a posted document by saving it with "_posted" 1 does not keep it posted.
+  Record posted = Document({{table, 2}});
+  auto id = Save("Поступление", posted, Posting::kPost);
+  ASSERT_TRUE(id);
+  posted["_posted"] = Value(1);
+  ASSERT_TRUE(Save("Поступление", posted, Posting::kUnpost));
+  EXPECT_EQ(Get(Stored("Поступление", *id), "_posted"), Value(int64_t{0}));
+  EXPECT_THAT(Violations(), IsEmpty());
+}
+
+TEST_F(DocumentUnitTest, ARefusedPostingWritesNothingOfTheSave) {
+  Record receipt = Document({{table, 5}});
+  ASSERT_TRUE(Save("Поступление", receipt, Posting::kPost));
+  Record sale = Document({{table, 2}});
+  auto id = Save("Реализация", sale, Posting::kPost);
+  ASSERT_TRUE(id);
+
+  struct Case {
+    std::string name;
+    Posting posting;
+  } cases[] = {{"a posted document posted again with more than the stock", Posting::kPost},
+               {"an unposted document posted with more than the stock", Posting::kPost}};
+  for (const auto& c : cases) {
+    Record before = Stored("Реализация", *id);
+    Record changed = Document({{table, 9}});
+    changed["id"] = Value(*id);
+    changed["Сумма"] = Value(999.0);
+    auto refused = Save("Реализация", changed, c.posting);
+    ASSERT_FALSE(refused) << c.name;
+    EXPECT_THAT(refused.error().message, HasSubstr("Ошибка проведения: Недостаточно остатка 'Стол'")) << c.name;
+    Record after = Stored("Реализация", *id);
+    EXPECT_EQ(after, before) << c.name;  // content, rows and posted flag as they were
+    EXPECT_THAT(Violations(), IsEmpty()) << c.name;
+    // Unpost it for the second case.
+    Record unposted = Stored("Реализация", *id);
+    ASSERT_TRUE(Save("Реализация", unposted, Posting::kUnpost));
+  }
+}
+
+TEST_F(DocumentUnitTest, PostingSeesTheRecordAsSaved) {
+  Record record = Document({{table, 3}});
+  auto id = Save("Поступление", record, Posting::kPost);
+  ASSERT_TRUE(id) << id.error().message;
+  // The caller's record is the saved one: id, generated number, stored date.
+  EXPECT_EQ(Get(record, "id"), Value(*id));
+  EXPECT_EQ(Get(record, "Номер"), Value("П-0001"));
+  EXPECT_EQ(Get(record, "Дата"), Value("2026-12-15 08:13:00"));
+  for (const char* journal : {"Журнал_ОстаткиТоваров", "Журнал_Хозрасчетный"}) {
+    for (const auto& row : Select(fmt::format("SELECT * FROM \"{}\"", journal))) {
+      EXPECT_EQ(ToText(Get(row, "Документ")), "Поступление № П-0001 от 2026-12-15 08:13") << journal;
+      EXPECT_EQ(ToText(Get(row, "Дата")).substr(0, 16), "2026-12-15 08:13") << journal;
+    }
+  }
+}
+
+TEST_F(DocumentUnitTest, AMovementKeepsANameThatLooksLikeAnId) {
+  int64_t bolt = MustSave("Номенклатура", {{"Наименование", Value("Болт")}});
+  int64_t named_two = MustSave("Номенклатура", {{"Наименование", Value("2")}});
+  ASSERT_EQ(bolt, 2);  // «2» names another record than the one with id 2
+  auto receipt = Save("Поступление", Document({{named_two, 4}}), Posting::kPost);
+  ASSERT_TRUE(receipt);
+  EXPECT_EQ(Stock("Поступление", *receipt), (std::vector<std::string>{"1 2 4"}));
+  auto never_received = Save("Реализация", Document({{bolt, 1}}), Posting::kPost);
+  ASSERT_FALSE(never_received);
+  EXPECT_THAT(never_received.error().message, HasSubstr("'Болт' на складе: имеется 0"));
+  EXPECT_TRUE(Save("Реализация", Document({{named_two, 4}}), Posting::kPost));
+  EXPECT_THAT(Violations(), IsEmpty());
+}
+
+TEST_F(DocumentUnitTest, StockControlChecksTheDimensionsTheMovementWrites) {
+  ASSERT_TRUE(Save("Поступление", Document({{table, 5}}), Posting::kPost));
+  struct Case {
+    std::string name;
+    Value store;
+    double quantity;
+    std::string error;  // empty: posted
+  } cases[] = {
+      {"empty warehouse, more than the whole stock", Value(""), 8,
+       "Недостаточно остатка 'Стол' на складе: имеется 0, требуется 8, не хватает 8 (не заполнено: Склад)"},
+      {"empty warehouse, less than the stock", Value(""), 1,
+       "Недостаточно остатка 'Стол' на складе: имеется 0, требуется 1, не хватает 1 (не заполнено: Склад)"},
+      {"the warehouse that holds it", Value(store), 5, ""},
+  };
+  for (const auto& c : cases) {
+    auto saved = Save("Реализация", Document({{table, c.quantity}}, c.store), Posting::kPost);
+    if (c.error.empty()) {
+      EXPECT_TRUE(saved) << c.name << ": " << saved.error().message;
+    } else {
+      ASSERT_FALSE(saved) << c.name;
+      EXPECT_EQ(saved.error().message, "Ошибка проведения: " + c.error) << c.name;
+    }
+  }
+  EXPECT_THAT(Violations(), IsEmpty());
+}
+
+TEST_F(DocumentUnitTest, QuantitiesAreComparedAsStoredNotAsBinaryReals) {
+  ASSERT_TRUE(Save("Поступление", Document({{table, 0.3}}), Posting::kPost));
+  for (int i = 0; i < 3; ++i) {
+    auto sale = Save("Реализация", Document({{table, 0.1}}), Posting::kPost);
+    EXPECT_TRUE(sale) << i << ": " << sale.error().message;
+  }
+  auto refused = Save("Реализация", Document({{table, 0.1}}), Posting::kPost);
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(refused.error().message,
+            "Ошибка проведения: Недостаточно остатка 'Стол' на складе: имеется 0, требуется 0.1, не хватает 0.1");
+}
+
+TEST_F(DocumentUnitTest, NumbersAreUniquePerObject) {
+  // Two forms showed the same preview number; both saves send it.
+  Record first = Document({});
+  first["Номер"] = Value("П-0001");
+  Record second = first;
+  ASSERT_TRUE(Save("Поступление", first, Posting::kUnpost));
+  ASSERT_TRUE(Save("Поступление", second, Posting::kUnpost));
+  EXPECT_EQ(Get(first, "Номер"), Value("П-0001"));
+  EXPECT_EQ(Get(second, "Номер"), Value("П-0002"));
+
+  // A typed number too long to be a counter does not restart the numbering.
+  Record typed = Document({});
+  typed["Номер"] = Value("П-99999999999999999999");
+  ASSERT_TRUE(Save("Поступление", typed, Posting::kUnpost));
+  Record next = Document({});
+  ASSERT_TRUE(Save("Поступление", next, Posting::kUnpost));
+  EXPECT_EQ(Get(next, "Номер"), Value("П-0003"));
+
+  // An existing document may not take another's number.
+  Record renamed = Stored("Поступление", storage::ConvertID(Get(second, "id")));
+  renamed["Номер"] = Value("П-0001");
+  auto refused = Save("Поступление", renamed, Posting::kUnpost);
+  ASSERT_FALSE(refused);
+  EXPECT_THAT(refused.error().message, HasSubstr("номер «П-0001» уже есть у другой записи Поступление"));
+
+  // The database itself refuses a repeat, whoever writes it.
+  EXPECT_FALSE(storage::Exec("INSERT INTO \"Поступление\" (\"Номер\") VALUES ('П-0001')", {}));
+  EXPECT_THAT(Violations(), IsEmpty());
+}
+
+TEST_F(DocumentUnitTest, OutgoingRequestsOfTheRulesAreRefusedInsideTheUnit) {
+  auto sale = Metadata("Реализация");
+  sale.Rules.push_back(Rule("ПРИ_ПРОВЕДЕНИИ", {Calc("ответ", "HTTP_ЗАПРОС(\"GET\", \"http://127.0.0.1:9/\")")}));
+  ASSERT_TRUE(Save("Поступление", Document({{table, 5}}), Posting::kPost));
+  Record record = Document({{table, 1}});
+  testing::internal::CaptureStdout();
+  auto refused = SaveDocument(sale, record, DocumentSave::With(Posting::kPost));
+  testing::internal::GetCapturedStdout();
+  ASSERT_FALSE(refused);
+  EXPECT_THAT(refused.error().message, HasSubstr("HTTP_ЗАПРОС не выполняется во время записи или проведения"));
+  EXPECT_THAT(Select("SELECT * FROM \"Реализация\""), IsEmpty());
+  EXPECT_THAT(Violations(), IsEmpty());
+}
+
+TEST_F(DocumentUnitTest, MovementStatementsBelongToTheDocument) {
+  Record record = Document({{table, 5}});
+  auto id = Save("Поступление", record, Posting::kPost);
+  ASSERT_TRUE(id);
+  ASSERT_TRUE(Save("Поступление", record, Posting::kPost));  // re-posted: replaced, not added
+  ASSERT_TRUE(Save("Поступление", record, Posting::kKeep));   // a posted document saved as such is re-posted
+  EXPECT_THAT(Violations(), IsEmpty());
+  testing::internal::CaptureStdout();
+  ASSERT_TRUE(UnpostDocument(Metadata("Поступление"), Value(*id), "tester"));
+  testing::internal::GetCapturedStdout();
+  EXPECT_THAT(Select("SELECT * FROM \"Журнал_Хозрасчетный\""), IsEmpty());
+  EXPECT_THAT(Violations(), IsEmpty());
+}
+
+TEST_F(DocumentUnitTest, APostedDocumentIsNotDeletedAndADeletedOneLeavesNoMovements) {
+  auto id = Save("Поступление", Document({{table, 5}}), Posting::kPost);
+  ASSERT_TRUE(id);
+  testing::internal::CaptureStdout();
+  auto refused = DeleteDocument(Metadata("Поступление"), Value(*id));
+  ASSERT_TRUE(refused);
+  EXPECT_FALSE(*refused);
+  // A movement left behind by some earlier fault goes with the document.
+  ASSERT_TRUE(UnpostDocument(Metadata("Поступление"), Value(*id), "tester"));
+  ASSERT_TRUE(storage::Exec("INSERT INTO \"Журнал_ОстаткиТоваров\" (_type, parent_id, parent_type, \"Количество\") "
+                            "VALUES (1, ?, 'Поступление', 1)",
+                            {Value(*id)}));
+  auto deleted = DeleteDocument(Metadata("Поступление"), Value(*id));
+  testing::internal::GetCapturedStdout();
+  ASSERT_TRUE(deleted);
+  EXPECT_TRUE(*deleted);
+  EXPECT_THAT(Violations(), IsEmpty());
+}
+
+// Many threads save, post, unpost and delete the same few documents at once; whatever
+// order they land in, the promise holds after every step.
+TEST_F(DocumentUnitTest, ConcurrentChangesOfOneDocumentKeepThePromise) {
+  ASSERT_TRUE(Save("Поступление", Document({{table, 20}}), Posting::kPost));
+  auto sale = Save("Реализация", Document({{table, 1}}), Posting::kUnpost);
+  ASSERT_TRUE(sale);
+  const ObjectMetadata meta = Metadata("Реализация");
+  testing::internal::CaptureStdout();
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 6; ++t) {
+    threads.emplace_back([&, t] {
+      std::mt19937 random(t);
+      for (int i = 0; i < 40; ++i) {
+        Record record = Document({{table, double(1 + random() % 4)}, {table, double(random() % 3)}});
+        record["id"] = Value(*sale);
+        switch (random() % 5) {
+          case 0: (void)SaveDocument(meta, record, DocumentSave::With(Posting::kUnpost)); break;
+          case 1:
+          case 2: (void)SaveDocument(meta, record, DocumentSave::With(Posting::kPost)); break;
+          case 3: (void)UnpostDocument(meta, Value(*sale), "tester"); break;
+          case 4: (void)DeleteDocument(meta, Value(*sale)); break;
+        }
+      }
+    });
+  }
+  for (auto& thread : threads) thread.join();
+  testing::internal::GetCapturedStdout();
+  EXPECT_THAT(Violations(), IsEmpty());
+}
+
+TEST(SelfContainingValue, IsWrittenAsTextAndJsonWithoutEndlessRecursion) {
+  Value data(Record{{"Имя", Value("x")}});
+  data.AsRecord()["Сам"] = data;
+  Value list(ValueList{Value(1)});
+  list.AsList().push_back(list);
+  EXPECT_EQ(ToText(data), "map[Имя:x Сам:<цикл>]");
+  EXPECT_EQ(ToJson(data), "{\"Имя\":\"x\",\"Сам\":\"\\u003cцикл\\u003e\"}");
+  EXPECT_EQ(ToText(list), "[1 <цикл>]");
+  EXPECT_TRUE(data == data);
+  data.AsRecord().erase("Сам");  // breaks the cycle so the test frees it
+  list.AsList().pop_back();
+}
+
+}  // namespace
+}  // namespace vorn::test
