@@ -192,6 +192,11 @@ class WriteScope {
 // The last error of a connection: a full disk and a read-only database in Russian words,
 // other failures in the library's text.
 Error DescribeError(sqlite3* db);
+
+// A text typed as «25.12.2025 14:30» in its storage form «2025-12-25 14:30:00»; nothing for
+// any other text.
+std::optional<std::string> StorageDateTime(const std::string& text);
+
 // Inserts `record` (every key a column, every value bound) into `table`; the new row's id.
 // An empty record inserts a row of defaults.
 Result<int64_t> insertData(Connection& conn, const std::string& table, const Record& record);

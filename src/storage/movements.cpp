@@ -11,7 +11,12 @@ namespace vorn::storage {
 Status WriteMovement(const std::string& journal, const Record& movement) {
   WriteScope tx;
   if (auto begun = tx.Begin(); !begun) return begun;
-  if (auto inserted = insertData(tx.conn(), ResolveTableName(journal), movement); !inserted) {
+  // Date-times are stored as Save stores them; nothing else is changed.
+  Record row = movement;
+  for (auto& [key, value] : row)
+    if (value.IsText())
+      if (auto stored = StorageDateTime(value.AsText())) value = Value(std::move(*stored));
+  if (auto inserted = insertData(tx.conn(), ResolveTableName(journal), row); !inserted) {
     LogPlain("Storage", fmt::format("Ошибка создания {}: {}", journal, inserted.error().message));
     return std::unexpected(Wrap("ошибка вставки основной записи", inserted.error()));
   }

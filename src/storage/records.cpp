@@ -32,6 +32,8 @@ std::optional<int64_t> ParseInt(std::string_view text) {
   return n;
 }
 
+}  // namespace
+
 // «25.12.2025 14:30» -> «2025-12-25 14:30:00»; any other text stays as it is.
 std::optional<std::string> StorageDateTime(const std::string& text) {
   using namespace std::chrono;
@@ -50,6 +52,8 @@ std::optional<std::string> StorageDateTime(const std::string& text) {
   if (!year_month_day{year(y), month(m), day(d)}.ok()) return std::nullopt;
   return fmt::format("{:04}-{:02}-{:02} {:02}:{:02}:00", y, m, d, hh, mm);
 }
+
+namespace {
 
 Result<int64_t> updateData(Connection& conn, const std::string& table, int64_t id, const Record& record) {
   std::vector<std::string> assignments;

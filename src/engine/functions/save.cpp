@@ -24,8 +24,8 @@ Result<Value> Save(Context& context, const Args& args) {
   DocumentSave keep;
   keep.login = context.User;
   auto id = meta ? SaveDocument(*meta, record, keep) : storage::SaveInPlace(object, record);
-  record["_type"] = Value(object);
   if (!id) return Fail(Wrap(fmt::format("ошибка при сохранении объекта '{}'", object), id.error()));
+  record["_type"] = Value(object);
   return Value(true);
 }
 

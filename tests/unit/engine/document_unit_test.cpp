@@ -28,14 +28,15 @@ LogicAction MovementStatement(MovementMetadata movement) {
 
 class DocumentUnitTest : public DatabaseTest {
  protected:
-  // The trading model with numbered documents; a receipt also writes one entry through a
-  // ДВИЖЕНИЕ statement of its ПРИ_ПРОВЕДЕНИИ rule.
+  // The trading model with numbered documents; a receipt writes its stock by its posting
+  // rule and one ledger entry through a ДВИЖЕНИЕ statement of its ПРИ_ПРОВЕДЕНИИ rule.
   void SetUp() override {
     LogicTest::SetUp();
     ConnectFresh(dir);
     auto model = Model();
     for (auto& object : model) {
       if (object.Name == "Поступление") {
+        object.Movements.resize(1);  // the ledger is written by the statement alone
         object.NumberingTemplate = "П-{0000}";
         object.NumberingField = "Номер";
         object.Rules.push_back(Rule("ПРИ_ПРОВЕДЕНИИ", {MovementStatement(Movement(
