@@ -1,5 +1,6 @@
 #include "engine/document_unit.h"
 
+#include "engine/balance_control.h"
 #include "engine/logic.h"
 #include "engine/posting.h"
 #include "storage/storage.h"
@@ -24,6 +25,16 @@ std::optional<Record> Stored(const ObjectMetadata& object, const Value& id) {
   return std::move(*stored);
 }
 
+// Runs `remove`, which takes movements of document `document` `id` away, and refuses what
+// that leaves below zero in a controlled balance.
+Status RemoveMovements(const std::string& document, const std::optional<Value>& id,
+                       const std::function<Status()>& remove) {
+  auto guard = BalanceGuard::Take(document, id);
+  if (!guard) return std::unexpected(guard.error());
+  if (auto removed = remove(); !removed) return removed;
+  return guard->Check(id);
+}
+
 Result<int64_t> SaveUnit(const ObjectMetadata& object, Value& data, const DocumentSave& how) {
   Record& record = data.AsRecord();
   if (how.prepare)
@@ -33,6 +44,12 @@ Result<int64_t> SaveUnit(const ObjectMetadata& object, Value& data, const Docume
   const bool was_posted = document && stored && DocumentPosted(*stored);
   const bool post = document && (how.posting == Posting::kPost || (how.posting == Posting::kKeep && was_posted));
   if (post && !how.may_post) return Fail("Доступ запрещен: нет прав на проведение");
+  std::optional<BalanceGuard> guard;
+  if (document) {
+    auto taken = BalanceGuard::Take(object.Name, stored ? Get(*stored, "id") : Value());
+    if (!taken) return std::unexpected(taken.error());
+    guard = std::move(*taken);
+  }
 
   if (was_posted && !post) {
     if (auto removed = ExecuteUnposting(*stored, object); !removed)
@@ -57,6 +74,11 @@ Result<int64_t> SaveUnit(const ObjectMetadata& object, Value& data, const Docume
     if (auto done = ExecuteLogic("ПРИ_ПРОВЕДЕНИИ", data, object, {how.login}); !done)
       return Refusal("Ошибка обработки ПРОВЕДЕНИЯ: ", done.error());
   }
+  // What the save took away from controlled balances (a receipt re-posted with fewer rows or
+  // unposted by the save) is checked like an outflow.
+  if (guard)
+    if (auto checked = guard->Check(Value(*id)); !checked)
+      return Refusal(post ? "Ошибка проведения: " : "Ошибка распроведения при записи: ", checked.error());
   if (how.check_written)
     if (auto allowed = how.check_written(*id); !allowed) return std::unexpected(allowed.error());
   return id;
@@ -95,8 +117,8 @@ Status UnpostDocument(const ObjectMetadata& object, const Value& id, const std::
     std::optional<Record> stored = Stored(object, id);
     if (!stored) return Ok();
     if (DocumentPosted(*stored)) {
-      if (auto removed = ExecuteUnposting(*stored, object); !removed)
-        return Refusal("Ошибка распроведения: ", removed.error());
+      auto removed = RemoveMovements(object.Name, Get(*stored, "id"), [&] { return ExecuteUnposting(*stored, object); });
+      if (!removed) return Refusal("Ошибка распроведения: ", removed.error());
       auto flag = storage::Save(object.Name, Record{{"id", Get(*stored, "id")}, {"_posted", Value(0)}});
       if (!flag) return Refusal("Ошибка обновления статуса: ", flag.error());
     }
@@ -116,8 +138,11 @@ Result<bool> DeleteDocument(const ObjectMetadata& object, const Value& id, const
       deleted = false;
       return Ok();
     }
-    if (stored && IsDocument(object))
-      if (auto removed = storage::DeleteMovements(object.Name, Get(*stored, "id")); !removed) return removed;
+    if (stored && IsDocument(object)) {
+      const Value& stored_id = Get(*stored, "id");
+      auto removed = RemoveMovements(object.Name, stored_id, [&] { return storage::DeleteMovements(object.Name, stored_id); });
+      if (!removed) return removed;
+    }
     return storage::DeleteByID(object.Name, id);
   });
   if (!unit) return std::unexpected(unit.error());
@@ -126,8 +151,11 @@ Result<bool> DeleteDocument(const ObjectMetadata& object, const Value& id, const
 
 Status ClearDocuments(const ObjectMetadata& object) {
   return storage::WithTransaction([&]() -> Status {
-    if (IsDocument(object))
-      if (auto removed = storage::DeleteMovements(object.Name, std::nullopt); !removed) return removed;
+    if (IsDocument(object)) {
+      auto removed = RemoveMovements(object.Name, std::nullopt,
+                                     [&] { return storage::DeleteMovements(object.Name, std::nullopt); });
+      if (!removed) return removed;
+    }
     return storage::ClearTable(object.Name);
   });
 }

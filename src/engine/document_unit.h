@@ -14,6 +14,8 @@
 //    deleted one none;
 //  - a refused posting (rights, stock, a failing rule) writes nothing at all, not even the
 //    record's new content;
+//  - movements taken away (unposting, deleting, re-posting with fewer or other rows) are
+//    checked against balance control like an outflow (engine/balance_control);
 //  - outgoing HTTP requests of the rules are refused while the transaction is open (they
 //    would hold every writer of the process), see HTTP_ЗАПРОС.
 #include <functional>

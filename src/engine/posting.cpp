@@ -9,6 +9,7 @@
 
 #include "core/log.h"
 #include "core/unicode.h"
+#include "engine/balance_control.h"
 #include "engine/expression.h"
 #include "metadata/registry.h"
 #include "storage/storage.h"
@@ -17,14 +18,6 @@ namespace vorn {
 namespace {
 
 void Print(const std::string& message) { LogPlain("Engine", message); }
-
-// Quantities and amounts are compared and shown to a millionth: finer than anything stored
-// (quantities carry three decimals, amounts two), coarse enough to drop the binary error of
-// summing reals (0.3 − 0.1 − 0.1 is 0.1, not 0.09999999999999998).
-constexpr double kQuantityScale = 1e6;
-
-// (+ 0.0 turns a rounded -0 into 0.)
-double AtStoredPrecision(double quantity) { return std::round(quantity * kQuantityScale) / kQuantityScale + 0.0; }
 
 // The real at the start of the text (after blanks), 0 when the text does not start with one.
 double LeadingReal(const std::string& text) {
@@ -161,7 +154,7 @@ Status checkBalance(const std::string& document, const Record& data, const Recor
   // as empty (not as "any"), so an outflow draws only on the rows it will offset.
   std::map<std::string, Value> dimensions;
   std::vector<std::string> empty;
-  std::string resource = "Количество";
+  const std::string resource = journal ? ControlledResource(*journal) : "Количество";
   if (journal) {
     if (rule.Mappings) {
       for (const auto& [key, source] : *rule.Mappings) {
@@ -170,12 +163,6 @@ Status checkBalance(const std::string& document, const Record& data, const Recor
         Value value = ResolveMappingValue(source, document, data, row);
         if (value.IsNull() || ToText(value).empty()) empty.push_back(key);
         dimensions[key] = std::move(value);
-      }
-    }
-    for (const auto& field : journal->Fields) {
-      if (field.IsResource) {
-        resource = field.Name;
-        break;
       }
     }
   }

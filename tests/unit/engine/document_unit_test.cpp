@@ -4,6 +4,7 @@
 
 #include <gmock/gmock.h>
 
+#include <functional>
 #include <random>
 #include <thread>
 
@@ -322,6 +323,86 @@ TEST_F(DocumentUnitTest, APostedDocumentIsNotDeletedAndADeletedOneLeavesNoMoveme
   ASSERT_TRUE(deleted);
   EXPECT_TRUE(*deleted);
   EXPECT_THAT(Violations(), IsEmpty());
+}
+
+// Taking an inflow back draws on the stock like an outflow: a receipt whose goods were sold
+// may not be unposted, deleted with its movements, re-posted smaller or elsewhere, or emptied
+// away with its list, when that leaves the sold stock below zero.
+TEST_F(DocumentUnitTest, TakingBackAnInflowIsCheckedLikeAnOutflow) {
+  const ObjectMetadata receipts = Metadata("Поступление");
+  int64_t other_store = MustSave("Склады", {{"Наименование", Value("Дальний")}});
+  int64_t other_item = MustSave("Номенклатура", {{"Наименование", Value("Стул")}});
+  // Saves the receipt again with `quantity` of its item (or of another one), in `store_value`.
+  auto resave = [&](Posting posting, double quantity, bool other = false, Value store_value = Value()) {
+    return [=, this](int64_t id, int64_t item) -> Status {
+      Record record = Document({{other ? other_item : item, quantity}}, store_value);
+      record["id"] = Value(id);
+      auto saved = Save("Поступление", record, posting);
+      if (!saved) return std::unexpected(saved.error());
+      return Ok();
+    };
+  };
+  struct Case {
+    std::string name;
+    // Changes the receipt `id` of 5 (3 of them sold); the unit's result.
+    std::function<Status(int64_t id, int64_t item)> change;
+    std::string error;  // empty: allowed
+  } cases[] = {
+      // First, while the receipts of the other cases are not there yet.
+      {"emptied with the whole list of receipts", [&](int64_t, int64_t) { return ClearDocuments(receipts); },
+       "Недостаточно остатка '{item}' в регистре ОстаткиТоваров: изменение документа уменьшает остаток на 5, а имеется "
+       "2; не хватает 3 (Склад: Основной, Товар: {item})"},
+      {"unposted", [&](int64_t id, int64_t) { return UnpostDocument(receipts, Value(id), "tester"); },
+       "Ошибка распроведения: Недостаточно остатка '{item}' в регистре ОстаткиТоваров: изменение документа уменьшает "
+       "остаток на 5, а имеется 2; не хватает 3 (Склад: Основной, Товар: {item})"},
+      {"saved unposted by the form", resave(Posting::kUnpost, 5),
+       "Ошибка распроведения при записи: Недостаточно остатка '{item}' в регистре ОстаткиТоваров: изменение документа "
+       "уменьшает остаток на 5, а имеется 2; не хватает 3 (Склад: Основной, Товар: {item})"},
+      {"re-posted with fewer goods", resave(Posting::kPost, 2),
+       "Ошибка проведения: Недостаточно остатка '{item}' в регистре ОстаткиТоваров: изменение документа уменьшает "
+       "остаток на 3, а имеется 2; не хватает 1 (Склад: Основной, Товар: {item})"},
+      {"re-saved by an import with fewer goods (re-posted)", resave(Posting::kKeep, 1),
+       "Ошибка проведения: Недостаточно остатка '{item}' в регистре ОстаткиТоваров: изменение документа уменьшает "
+       "остаток на 4, а имеется 2; не хватает 2 (Склад: Основной, Товар: {item})"},
+      {"re-posted with another item", resave(Posting::kPost, 5, true),
+       "Ошибка проведения: Недостаточно остатка '{item}' в регистре ОстаткиТоваров: изменение документа уменьшает "
+       "остаток на 5, а имеется 2; не хватает 3 (Склад: Основной, Товар: {item})"},
+      {"re-posted into another warehouse", resave(Posting::kPost, 5, false, Value(other_store)),
+       "Ошибка проведения: Недостаточно остатка '{item}' в регистре ОстаткиТоваров: изменение документа уменьшает "
+       "остаток на 5, а имеется 2; не хватает 3 (Склад: Основной, Товар: {item})"},
+      {"re-posted with what was sold", resave(Posting::kPost, 3), ""},
+      {"unposted while another receipt covers the sale",
+       [&](int64_t id, int64_t item) -> Status {
+         if (auto other = Save("Поступление", Document({{item, 3}}), Posting::kPost); !other)
+           return std::unexpected(other.error());
+         return UnpostDocument(receipts, Value(id), "tester");
+       },
+       ""},
+  };
+  int n = 0;
+  for (const auto& c : cases) {
+    const std::string item_name = fmt::format("Товар{}", ++n);
+    int64_t item = MustSave("Номенклатура", {{"Наименование", Value(item_name)}});
+    auto receipt = Save("Поступление", Document({{item, 5}}), Posting::kPost);
+    ASSERT_TRUE(receipt) << c.name << ": " << receipt.error().message;
+    ASSERT_TRUE(Save("Реализация", Document({{item, 3}}), Posting::kPost)) << c.name;
+    Record before = Stored("Поступление", *receipt);
+    std::vector<std::string> stock_before = Stock("Поступление", *receipt);
+
+    Status changed = c.change(*receipt, item);
+    if (c.error.empty()) {
+      EXPECT_TRUE(changed) << c.name << ": " << changed.error().message;
+    } else {
+      std::string expected = c.error;
+      for (size_t at; (at = expected.find("{item}")) != std::string::npos;) expected.replace(at, 6, item_name);
+      ASSERT_FALSE(changed) << c.name;
+      EXPECT_EQ(changed.error().message, expected) << c.name;
+      // Refused as a whole: the receipt, its rows and its movements as they were.
+      EXPECT_EQ(Stored("Поступление", *receipt), before) << c.name;
+      EXPECT_EQ(Stock("Поступление", *receipt), stock_before) << c.name;
+    }
+    EXPECT_THAT(Violations(), IsEmpty()) << c.name;
+  }
 }
 
 // Many threads save, post, unpost and delete the same few documents at once; whatever
