@@ -42,11 +42,18 @@ constexpr const char* kConfig = R"(
     ШАБЛОН ПечатьСейф
 КОНЕЦ
 
+ЖУРНАЛ Выручка
+    ИЗМЕРЕНИЕ Менеджер СТРОКА
+    РЕСУРС Сумма ЧИСЛО
+КОНЕЦ
+
 ДОКУМЕНТ Счет
     ПОЛЕ Номер СТРОКА
     ПОЛЕ Менеджер СТРОКА
     ПОЛЕ Комментарий СТРОКА
+    ПОЛЕ Сумма ЧИСЛО
     ШАБЛОН ПечатьСчет
+    ДВИЖЕНИЕ Выручка ПРИХОД ПОЛЯ Менеджер=Менеджер, Сумма=Сумма
 КОНЕЦ
 
 ДОКУМЕНТ Акт
@@ -226,6 +233,25 @@ TEST_F(RecordAccessTest, WritesOutsideTheConditionAreRefusedWithTheRlsMessage) {
   EXPECT_NE(moved.body.find("Доступ запрещен: запись недоступна (RLS Запрет)"), std::string::npos) << moved.body;
   EXPECT_EQ(ToText(vorn::Get(storage::GetByID("Счет", Value(own)).value(), "Менеджер")), "manager");
   EXPECT_EQ(storage::ListFlat("Счет")->size(), 2u);
+
+  // Posting is judged in the same unit as the write: a posting that moves the invoice out
+  // of sight is refused with its movements, and the earlier posting stays as it was.
+  auto revenue = [] {
+    auto rows = storage::QueryRaw("SELECT \"Менеджер\" AS m, \"Сумма\" AS s FROM \"Журнал_Выручка\" ORDER BY id");
+    return rows ? ToJson(Value::RecordList(std::move(*rows))) : rows.error().message;
+  };
+  const std::string path = "/form/Счет/" + std::to_string(own);
+  EXPECT_TRUE(Succeeded(Post(path, R"({"Менеджер":"manager","Сумма":"10","_action":"POST"})")));
+  const std::string posted = revenue();
+  EXPECT_NE(posted.find("\"s\":10"), std::string::npos) << posted;
+  for (const std::string action : {"POST", "SAVE"}) {
+    Reply away = Post(path, R"({"Менеджер":"Пётр","Сумма":"99","_action":")" + action + R"("})");
+    EXPECT_NE(away.body.find("Доступ запрещен: запись недоступна (RLS Запрет)"), std::string::npos) << away.body;
+    EXPECT_EQ(revenue(), posted) << action;
+    auto stored = storage::GetByID("Счет", Value(own)).value();
+    EXPECT_EQ(ToText(vorn::Get(stored, "Менеджер")), "manager") << action;
+    EXPECT_EQ(ToText(vorn::Get(stored, "_posted")), "1") << action;
+  }
 }
 
 TEST_F(RecordAccessTest, ReferencesResolveOnlyToReadableRecords) {
