@@ -82,7 +82,10 @@ TEST_F(FormWithStock, PostsResavesAndUnposts) {
 
 TEST_F(FormWithStock, ARefusedPostingWritesNothing) {
   ASSERT_TRUE(Succeeded(PostForm("/form/Заказы", Order("", "\"_isPost\":true,", 3))));
-  auto answer = PostForm("/form/Отгрузка", Order("", "\"_isPost\":true,\"Склад\":\"Новый склад\",", 10));
+  auto answer = PostForm("/form/Отгрузка",
+                         Order("", "\"_isPost\":true,\"Склад\":\"Новый склад\","
+                                   "\"_newReferences\":[{\"object\":\"Склады\",\"name\":\"Новый склад\"}],",
+                               10));
   EXPECT_FALSE(Succeeded(answer));
   EXPECT_EQ(Error(answer).rfind("Ошибка проведения: Недостаточно остатка", 0), 0u) << Error(answer);
   // Neither the document nor the warehouse its reference would have created is left behind.
