@@ -10,43 +10,14 @@ import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
 import zlib from 'node:zlib';
+import { BASE, acquireLock, releaseLock } from '../browser/vorn.mjs';
 
-const BASE = 'http://127.0.0.1:8080';
 const WINE = process.env.WINE || '/usr/lib/wine/wine64';
 const EXE = process.env.VORN_EXE;
 const ARTIFACTS = process.env.VORN_ARTIFACTS || os.tmpdir();
-const LOCK = path.join(os.tmpdir(), 'vorn-browser-tests-8080.lock');
 const TITLE = 'VORN Платформа - окно состояния';
 
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
-
-function processAlive(pid) {
-  try {
-    process.kill(pid, 0);
-    return true;
-  } catch {
-    return false;
-  }
-}
-
-// The shared lock of every test that serves port 8080.
-async function acquireLock() {
-  const deadline = Date.now() + 600000;
-  for (;;) {
-    try {
-      fs.mkdirSync(LOCK);
-      fs.writeFileSync(path.join(LOCK, 'pid'), String(process.pid));
-      return;
-    } catch (err) {
-      if (err.code !== 'EEXIST') throw err;
-      let owner = 0;
-      try { owner = Number(fs.readFileSync(path.join(LOCK, 'pid'), 'utf8')); } catch { /* being written */ }
-      if (owner && !processAlive(owner)) fs.rmSync(LOCK, { recursive: true, force: true });
-      if (Date.now() > deadline) throw new Error('port 8080 lock not released: ' + LOCK);
-      await sleep(300);
-    }
-  }
-}
 
 async function status(url) {
   try {
@@ -351,7 +322,7 @@ test('vorn.exe under Wine', { timeout: 900000 }, async (t) => {
     });
   } finally {
     for (const each of started) await kill(each);
-    fs.rmSync(LOCK, { recursive: true, force: true });
+    releaseLock();
     fs.rmSync(parent, { recursive: true, force: true });
   }
 });
