@@ -24,14 +24,30 @@ std::string FormatUptime(int64_t seconds) {
   return fmt::format("{:02d}:{:02d}:{:02d}", seconds / 3600, seconds / 60 % 60, seconds % 60);
 }
 
+namespace {
+
+// The object a menu item opens: the last segment of its address.
+std::string OpenedObject(const MenuItem& item) {
+  std::string url = item.URL;
+  while (!url.empty() && url.back() == '/') url.pop_back();
+  return url.substr(url.rfind('/') == std::string::npos ? 0 : url.rfind('/') + 1);
+}
+
+}  // namespace
+
+std::string MenuLabel(const std::string& object) {
+  for (const auto& section : GlobalRegistry().GetMenu())
+    for (const auto& item : section.Items)
+      if (OpenedObject(item) == object && !item.Label.empty()) return item.Label;
+  return object;
+}
+
 std::vector<MenuSection> filterMenuByAccess(const std::string& login, const std::vector<MenuSection>& sections) {
   std::vector<MenuSection> kept;
   for (const auto& section : sections) {
     MenuSection out{section.Title, {}};
     for (const auto& item : section.Items) {
-      std::string url = item.URL;
-      while (!url.empty() && url.back() == '/') url.pop_back();
-      std::string object = url.substr(url.rfind('/') == std::string::npos ? 0 : url.rfind('/') + 1);
+      std::string object = OpenedObject(item);
       if (!GlobalRegistry().Find(object) || HasAccess(login, object, "ЧТЕНИЕ")) out.Items.push_back(item);
     }
     if (!out.Items.empty()) kept.push_back(std::move(out));

@@ -22,6 +22,10 @@ std::string FormatUptime(int64_t seconds);
 // registered object needs the right "ЧТЕНИЕ" on it; a section left empty is dropped.
 std::vector<MenuSection> filterMenuByAccess(const std::string& login, const std::vector<MenuSection>& sections);
 
+// The label of the first menu item that opens `object` («Приходные накладные»), else the
+// object's own name.
+std::string MenuLabel(const std::string& object);
+
 // The menu as template data and as JSON: records with "Title" and "Items" ("Label", "URL").
 Value MenuValue(const std::vector<MenuSection>& sections);
 

@@ -61,3 +61,16 @@ for (const width of [1400, 390]) {
     await page.close();
   });
 }
+
+test('a list is headed by its menu label, carries no state badge and keeps its actions column in sight at 1400 px', async () => {
+  const page = await browser.newPage({ viewport: { width: 1400, height: 900 } });
+  await signIn(page, 'admin', 'Vorn-Admin-2025');
+  for (const [object, label] of [['ПриходнаяНакладная', 'Приходные накладные'], ['РасходнаяНакладная', 'Расходные накладные']]) {
+    await page.goto(BASE + '/list/' + encodeURIComponent(object));
+    assert.equal((await page.locator('.list-toolbar h4').innerText()).trim(), label);
+    assert.equal(await page.locator('.badge-status').count(), 0, 'a list carries no record state badge');
+    const actions = await page.locator('.list-table thead th').last().boundingBox();
+    assert.ok(actions && actions.x + actions.width <= 1400, JSON.stringify(actions));
+  }
+  await page.close();
+});

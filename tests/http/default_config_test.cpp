@@ -125,6 +125,17 @@ TEST_F(DefaultConfigServed, TheManagerSeesOnlyHisOwnInvoices) {
   EXPECT_NE(all.find("СЧ-ТЕСТ-0002"), std::string::npos);
 }
 
+// A list is headed by the label of the menu item that opens it, not by the object's name.
+TEST_F(DefaultConfigServed, ListsAreHeadedByTheirMenuLabels) {
+  for (const auto& [object, label] : std::vector<std::pair<std::string, std::string>>{
+           {"ПриходнаяНакладная", "Приходные накладные"}, {"Контрагенты", "Контрагенты"}}) {
+    auto html = Html("/list/" + object, "admin");
+    EXPECT_NE(html.find("<h4 class=\"mb-0\">" + label + "</h4>"), std::string::npos) << object;
+    EXPECT_EQ(html.find("Список: "), std::string::npos) << object;
+    EXPECT_EQ(html.find("Форма: "), std::string::npos) << object;
+  }
+}
+
 // One document of each printable kind, printed through its template of the configuration.
 TEST_F(DefaultConfigServed, EveryPrintableDocumentPrintsThroughItsTemplate) {
   testing::internal::CaptureStdout();

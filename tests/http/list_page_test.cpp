@@ -44,7 +44,8 @@ TEST_F(List, EmptyListHasOnePageAndEncodedPathsOpenTheObject) {
   EXPECT_EQ(answer->status, 200);
   EXPECT_NE(answer->body.find("Страница 1 из 1"), std::string::npos);
   EXPECT_NE(answer->body.find("Нет записей для отображения."), std::string::npos);
-  EXPECT_NE(answer->body.find("Список: "), std::string::npos);
+  // With no menu item for it, the list is headed by the object's name.
+  EXPECT_NE(answer->body.find("<h4 class=\"mb-0\">Склады</h4>"), std::string::npos);
 }
 
 TEST_F(List, SearchFindsMatchingRecords) {

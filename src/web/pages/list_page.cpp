@@ -121,6 +121,7 @@ void handleList(const WebRequest& request, httplib::Response& response) {
   UIBuilder builder = NewFormBuilder(*object, StorageServices());
   builder.BuildFromMetadata(*object);
   Record data = DescriptorRecord(builder.Descriptor);
+  data.erase("StatusLabel");  // the state of a new record, which a list is not
   ValueList columns;
   columns.of_records = true;
   CollectColumns(builder.Descriptor.Elements, order, columns);
@@ -130,6 +131,8 @@ void handleList(const WebRequest& request, httplib::Response& response) {
   data["IdSortDir"] = Value(order.column == "id" && !order.descending ? "desc" : "asc");
   data["IdSortMark"] = Value(order.column != "id" ? "" : order.descending ? "▼" : "▲");
   data["Rows"] = Value::RecordList(std::move(list.rows));
+  const std::string heading = MenuLabel(name);
+  data["Heading"] = Value(heading);
   data["SearchQuery"] = Value(search);
   data["CurrentPage"] = Value(page);
   data["TotalPages"] = Value(std::max<int64_t>(1, (list.total + kPageSize - 1) / kPageSize));
@@ -137,7 +140,7 @@ void handleList(const WebRequest& request, httplib::Response& response) {
   data["CanDelete"] = Value(access.Holds("УДАЛЕНИЕ"));
   data["HasPrintTemplate"] = Value(HasPrintTemplate(*object));
   data["AllDocuments"] = TextList(CreatableTargets(login, *object));
-  renderWithLayout(request, response, name, "list.html", Value(std::move(data)));
+  renderWithLayout(request, response, heading, "list.html", Value(std::move(data)));
 }
 
 }  // namespace vorn::web
