@@ -867,6 +867,11 @@
       showError('Табличная часть "' + name + '" должна содержать хотя бы одну строку');
       return;
     }
+    // One save at a time: a second click while the first is on its way would save the
+    // new record twice.
+    if (form.dataset.submitting === '1') return;
+    form.dataset.submitting = '1';
+    const done = function () { delete form.dataset.submitting; };
     fetch(window.location.pathname + window.location.search, {
       method: 'POST',
       headers: { 'Content-Type': 'application/json' },
@@ -880,10 +885,12 @@
           else if (objectName) window.location.href = '/list/' + encodeURIComponent(objectName);
           else window.location.reload();
         } else {
+          done();
           showError(result && result.error ? result.error : 'Неизвестная ошибка');
         }
       })
       .catch(function (err) {
+        done();
         console.error('[Submit Error]', err);
         showError(err && err.message ? err.message : String(err));
       });
