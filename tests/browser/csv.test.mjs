@@ -13,7 +13,7 @@ const CONFIG = `
 КОНЕЦ_ПОЛЬЗОВАТЕЛЯ
 
 КОЛЛЕКЦИЯ Товары
-    ПОЛЕ Наименование СТРОКА
+    ПОЛЕ Наименование СТРОКА ОБЯЗАТЕЛЬНОЕ
     ПОЛЕ Цена ЧИСЛО
 КОНЕЦ
 `;
@@ -58,7 +58,7 @@ async function importFile(mode, content) {
   await chooser.setFiles({ name: 'goods.csv', mimeType: 'text/csv', buffer: Buffer.from(content) });
   const shown = await dialog;
   const message = shown.message();
-  const reloaded = message.startsWith('Успешно') ? page.waitForEvent('load') : null;
+  const reloaded = /^(Успешно и|И)мпортировано/.test(message) ? page.waitForEvent('load') : null;
   await shown.accept();
   await reloaded;
   return message;
@@ -85,5 +85,16 @@ test('a refused file is reported and the button comes back', async () => {
   await page.waitForFunction(() => !document.getElementById('import-button').disabled);
   await page.goto(LIST);
   assert.deepEqual(await rowNames(), ['1']);
+  assert.deepEqual(seen.errors, []);
+});
+
+test('rows the server refuses are named with their reasons, and a file of another list is refused as such', async () => {
+  const partly = await importFile('append', 'Наименование;Цена\nТабурет;3\n;4\n');
+  assert.equal(partly, 'Импортировано записей: 1. Не импортировано строк: 1\n' +
+    'Строка 2: Запись не сохранена: не заполнено обязательное поле «Наименование»');
+  assert.match(await page.locator('tbody').innerText(), /Табурет/);
+
+  const foreign = await importFile('append', 'Name;Price\nChair;3\n');
+  assert.equal(foreign, 'Ошибка импорта: Заголовки файла не совпадают ни с одним полем «Товары»: «Name», «Price»');
   assert.deepEqual(seen.errors, []);
 });

@@ -9,6 +9,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "app/startup.h"
 #include "core/json.h"
 #include "engine/document_unit.h"
 #include "http/configured_fixture.h"
@@ -81,6 +82,41 @@ constexpr const char* kConfig = R"(
     КОНЕЦ
     ДВИЖЕНИЕ Резерв ПРИХОД ПОЛЯ Товар=Строки.Товар, Количество=Строки.Количество
 КОНЕЦ
+
+ЖУРНАЛ Склад
+    КОНТРОЛЬ_ОСТАТКОВ ДА
+    ИЗМЕРЕНИЕ Товар ВЫБОР Товары
+    ИЗМЕРЕНИЕ Документ СТРОКА
+    РЕСУРС Количество ЧИСЛО
+КОНЕЦ
+
+ДОКУМЕНТ Поступление
+    ТАБЛИЧНАЯЧАСТЬ Строки
+        КОЛОНКА Товар ВЫБОР Товары
+        КОЛОНКА Количество ЧИСЛО
+    КОНЕЦ
+    ДВИЖЕНИЕ Склад ПРИХОД ПОЛЯ Товар=Строки.Товар, Количество=Строки.Количество
+КОНЕЦ
+
+ДОКУМЕНТ Отгрузка
+    ПОЛЕ Номер СТРОКА
+    ПОЛЕ Итого ЧИСЛО
+    ТАБЛИЧНАЯЧАСТЬ Строки
+        КОЛОНКА Товар ВЫБОР Товары ОБЯЗАТЕЛЬНОЕ
+        КОЛОНКА Количество ЧИСЛО
+        КОЛОНКА Цена ЧИСЛО
+        КОЛОНКА Стоимость ЧИСЛО
+    КОНЕЦ
+    ЛОГИКА
+        ПРИ СОХРАНЕНИИ
+            ЦИКЛ ПО data.Строки КАК Строка
+                ВЫЧИСЛИТЬ Строка.Стоимость = Строка.Количество * Строка.Цена
+            КОНЕЦ
+            ВЫЧИСЛИТЬ data.Итого = СУММА(data.Строки, 'Стоимость')
+        КОНЕЦ
+    КОНЕЦ
+    ДВИЖЕНИЕ Склад РАСХОД ПОЛЯ Товар=Строки.Товар, Количество=Строки.Количество
+КОНЕЦ
 )";
 
 constexpr const char* kBOM = "\xEF\xBB\xBF";
@@ -93,6 +129,7 @@ class CSVTest : public ConfiguredWebTest {
  protected:
   void SetUp() override {
     ConfiguredWebTest::SetUp();
+    app::RegisterComponents(GlobalRegistry());  // the statements of the save rules
     testing::internal::CaptureStdout();
     Load(kConfig);
     testing::internal::GetCapturedStdout();
@@ -212,9 +249,9 @@ TEST_F(CSVTest, ExportWritesHeaderValuesAndTablePartsAsJSON) {
                            "id;Номер;Товар;Строки\n"
                            "1;З-1;\"Стол; \"\"Люкс\"\"\";\"["
                            "{\"\"id\"\":1,\"\"parent_id\"\":1,\"\"Количество\"\":3,"
-                           "\"\"Примечание\"\":\"\"\\u003cсрочно\\u003e \\u0026 быстро\"\",\"\"Товар\"\":\"\"2\"\"},"
+                           "\"\"Примечание\"\":\"\"\\u003cсрочно\\u003e \\u0026 быстро\"\",\"\"Товар\"\":\"\"Стул \\u003c\\u0026\\u003e\"\"},"
                            "{\"\"id\"\":2,\"\"parent_id\"\":1,\"\"Количество\"\":0.5,"
-                           "\"\"Примечание\"\":\"\"\"\",\"\"Товар\"\":\"\"1\"\"}]\"\n"
+                           "\"\"Примечание\"\":\"\"\"\",\"\"Товар\"\":\"\"Стол; \\\"\"Люкс\\\"\"\"\"}]\"\n"
                            "2;З-2;;[]\n");
 }
 
@@ -325,7 +362,7 @@ TEST_F(CSVTest, ImportIntoAPostedDocumentRepostsItOrRefusesTheRow) {
   const std::string file = "id;Номер;Строки\n1;З-1;\"[{\"\"Товар\"\":\"\"1\"\",\"\"Количество\"\":5}]\"\n";
 
   Answer refused = Import("Заказ", "append", file, "keeper");
-  EXPECT_EQ(refused.body, R"({"count":0,"success":true})");
+  EXPECT_EQ(refused.body, R"({"count":0,"errors":["Строка 1: Доступ запрещен: нет прав на проведение"],"failed":1,"success":true})");
   EXPECT_NE(refused.printed.find("нет прав на проведение"), std::string::npos) << refused.printed;
   EXPECT_EQ(reserved(), 2);
 
@@ -339,6 +376,65 @@ TEST_F(CSVTest, ImportIntoAPostedDocumentRepostsItOrRefusesTheRow) {
   // Replacing the documents takes their movements with them.
   EXPECT_EQ(Import("Заказ", "replace", "Номер\nЗ-3\n").body, R"({"count":1,"success":true})");
   EXPECT_EQ(reserved(), 0);
+}
+
+// A row into a document goes the form's way: the save rules compute it, table-part
+// references are written and read by name (a name of no record refuses the row), and a
+// posted document is re-posted with its stock checked. The answer names every refused row.
+TEST_F(CSVTest, ImportedDocumentRowsGoTheFormsWay) {
+  InsertGoods({{{"Наименование", "Стол"}}, {{"Наименование", "Стул"}}});
+  auto post = [](const std::string& object, Record record) {
+    testing::internal::CaptureStdout();
+    auto posted = SaveDocument(GlobalRegistry().Find(object).value(), record, DocumentSave::With(Posting::kPost));
+    testing::internal::GetCapturedStdout();
+    ASSERT_TRUE(posted) << posted.error().message;
+  };
+  post("Поступление", {{"Строки", Value::RecordList({{{"Товар", Value("1")}, {"Количество", Value(5.0)}}})}});
+  post("Отгрузка", {{"Номер", Value("О-1")}, {"Итого", Value(20.0)},
+                    {"Строки", Value::RecordList({{{"Товар", Value("1")}, {"Количество", Value(2.0)}, {"Цена", Value(10.0)}, {"Стоимость", Value(20.0)}}})}});
+  auto stock = [] { return storage::GetJournalBalance("Склад", "Количество", {}); };
+  ASSERT_EQ(stock(), 3);
+  auto sale = [] { return storage::GetByID("Отгрузка", Value(1)).value(); };
+
+  const std::string exported = Exported("Отгрузка");
+  EXPECT_EQ(exported,
+            "id;Номер;Итого;Строки\n"
+            "1;О-1;20;\"[{\"\"id\"\":1,\"\"parent_id\"\":1,\"\"Количество\"\":2,\"\"Стоимость\"\":20,\"\"Товар\"\":\"\"Стол\"\","
+            "\"\"Цена\"\":10}]\"\n");
+  auto edited = [&](const std::string& product, int quantity) {
+    std::string file = exported;
+    file.replace(file.find("Стол"), std::string("Стол").size(), product);
+    file.replace(file.find(":2,"), 3, ":" + std::to_string(quantity) + ",");
+    return file;
+  };
+
+  // Four at 25 by hand: computed by the save rules and re-posted.
+  EXPECT_EQ(Import("Отгрузка", "append", edited("Стол", 4)).body, R"({"count":1,"success":true})");
+  EXPECT_EQ(stock(), 1);
+  EXPECT_EQ(Get(sale(), "Итого"), Value(40.0));
+  const Record row = Get(sale(), "Строки").AsList().front().AsRecord();
+  EXPECT_EQ(ToText(Get(row, "Товар")), "1");
+  EXPECT_EQ(Get(row, "Стоимость"), Value(40.0));
+  EXPECT_EQ(storage::ConvertID(Get(sale(), "_posted")), 1);
+
+  struct Refusal {
+    std::string file;
+    std::string reason;
+  } refusals[] = {
+      {edited("Стол", 9),
+       "Строка 1: Ошибка проведения: Недостаточно остатка 'Стол' на складе: имеется 5, требуется 9, не хватает 4"},
+      {edited("Стлу", 1),
+       "Строка 1: Запись не сохранена, не найдены выбранные значения: Строки, строка 1, «Товар»: «Стлу» не найдено в "
+       "«Товары»"},
+  };
+  for (const Refusal& refusal : refusals) {
+    Answer answer = Import("Отгрузка", "append", refusal.file);
+    const json expected = {{"count", 0}, {"errors", json::array({refusal.reason})}, {"failed", 1}, {"success", true}};
+    EXPECT_EQ(answer.Json(), expected) << answer.body;
+    EXPECT_EQ(stock(), 1);
+    EXPECT_EQ(Get(sale(), "Итого"), Value(40.0));
+  }
+  EXPECT_EQ(storage::ListFlat("Товары").value().size(), 2u) << "a name of no record made no record";
 }
 
 TEST_F(CSVTest, SpreadsheetFileWithByteOrderMarkAndBlanksInHeaders) {
@@ -383,7 +479,7 @@ TEST_F(CSVTest, RowWhoseParentIsFoundNowhereIsSkipped) {
                          ";Ветка;Корень\n"
                          ";Корень;\n"
                          ";Лист;Ветка\n");
-  EXPECT_EQ(answer.body, R"({"count":3,"success":true})");
+  EXPECT_EQ(answer.body, R"({"count":3,"errors":["Строка 1: не найден родитель «Нигде»"],"failed":1,"success":true})");
   EXPECT_NE(answer.printed.find("[CSV] Пропущена строка 1 в Папки: не найден родитель 'Нигде'\n"), std::string::npos)
       << answer.printed;
   EXPECT_EQ(Folders(), (std::set<std::pair<std::string, std::string>>{
@@ -391,12 +487,14 @@ TEST_F(CSVTest, RowWhoseParentIsFoundNowhereIsSkipped) {
 }
 
 TEST_F(CSVTest, TablePartCellsBecomeRows) {
+  InsertGoods({{{"Наименование", "Стол"}}, {{"Наименование", "Стул"}}});
   Answer answer = Import("Заказ", "append",
                          "Номер;Строки\n"
                          "З-1;\"[{\"\"Товар\"\":\"\"1\"\",\"\"Количество\"\":2},{\"\"Товар\"\":\"\"2\"\",\"\"Количество\"\":3.5}]\"\n"
                          "З-2;[не JSON\n"
                          "З-3;[]\n");
-  EXPECT_EQ(answer.body, R"({"count":2,"success":true})");
+  EXPECT_EQ(answer.body, R"({"count":2,"errors":["Строка 2: ошибка вставки основной записи: table Заказ has no )"
+                         R"(column named Строки"],"failed":1,"success":true})");
   EXPECT_NE(answer.printed.find("[CSV] Ошибка импорта строки 2 в Заказ: "), std::string::npos) << answer.printed;
   Record first = storage::GetByID("Заказ", Value(1)).value();
   ASSERT_TRUE(Get(first, "Строки").IsList());
@@ -425,7 +523,9 @@ TEST_F(CSVTest, ReplaceWhoseEveryRowFailsKeepsTheOldRecords) {
   const std::string file = "Название;Цена\nА;1\nБ;2\n";
   Answer replaced = Import("Товары", "replace", file);
   EXPECT_EQ(replaced.Json(),
-            json::parse(R"({"success":false,"error":"Ни одна строка файла не импортирована; прежние записи оставлены без изменений"})"));
+            json::parse(R"({"success":false,"error":"Ни одна строка файла не импортирована; прежние записи оставлены )"
+                        R"(без изменений\nСтрока 1: ошибка вставки основной записи: table Товары has no column named )"
+                        R"(Название\nСтрока 2: ошибка вставки основной записи: table Товары has no column named Название"})"));
   EXPECT_NE(replaced.printed.find("[CSV] Ошибка импорта строки 2 в Товары: "), std::string::npos) << replaced.printed;
   EXPECT_EQ(Goods(), (std::vector<std::string>{"1:Стол", "2:Стул"}));
   // The next record still gets the next id: the emptying was undone, counters included.
@@ -433,7 +533,10 @@ TEST_F(CSVTest, ReplaceWhoseEveryRowFailsKeepsTheOldRecords) {
   EXPECT_EQ(Goods(), (std::vector<std::string>{"1:Стол", "2:Стул", "3:Шкаф"}));
 
   // Appending the same file adds nothing and says so with a count of 0.
-  EXPECT_EQ(Import("Товары", "append", file).body, R"({"count":0,"success":true})");
+  EXPECT_EQ(Import("Товары", "append", file).body, R"({"count":0,"errors":["Строка 1: ошибка вставки основной записи: )"
+                                                   R"(table Товары has no column named Название","Строка 2: ошибка )"
+                                                   R"(вставки основной записи: table Товары has no column named )"
+                                                   R"(Название"],"failed":2,"success":true})");
 }
 
 TEST_F(CSVTest, RightsAndRowConditionsOfTheImporter) {
@@ -453,9 +556,14 @@ TEST_F(CSVTest, RightsAndRowConditionsOfTheImporter) {
        R"({"error":"Доступ запрещен: замена списка недоступна при ограничении доступа к записям","success":false})",
        {"1:Свой", "2:Чужой"}},
       // May add but not change: only the new record is saved.
-      {"keeper", "append", R"({"count":1,"success":true})", {"1:Свой", "2:Чужой", "3:Новый"}},
+      {"keeper", "append",
+       R"({"count":1,"errors":["Строка 1: Доступ запрещен: нет прав на изменение","Строка 2: Доступ запрещен: нет )"
+       R"(прав на изменение"],"failed":2,"success":true})",
+       {"1:Свой", "2:Чужой", "3:Новый"}},
       // May change only what the condition shows.
-      {"manager", "append", R"({"count":2,"success":true})", {"1:Свой изменён", "2:Чужой", "3:Новый", "4:Новый"}},
+      {"manager", "append",
+       R"json({"count":2,"errors":["Строка 2: Доступ запрещен: запись недоступна (RLS Запрет)"],"failed":1,"success":true})json",
+       {"1:Свой изменён", "2:Чужой", "3:Новый", "4:Новый"}},
   };
   for (const Case& c : cases) {
     Answer answer = Import("Товары", c.mode, file, c.login);

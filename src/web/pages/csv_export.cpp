@@ -1,4 +1,5 @@
 // The CSV export of an object's records.
+#include <map>
 #include <optional>
 
 #include <fmt/format.h>
@@ -6,6 +7,8 @@
 #include "core/json.h"
 #include "core/log.h"
 #include "core/numbers.h"
+#include "core/record_id.h"
+#include "core/unicode.h"
 #include "metadata/registry.h"
 #include "storage/storage.h"
 #include "web/record_access.h"
@@ -24,14 +27,14 @@ constexpr const char* kLocalTableType = "ЛОКАЛЬНАЯ_ТАБЛИЦА";
 
 struct ExportColumn {
   std::string name;
-  bool table_part = false;
+  const TablePartMetadata* table_part = nullptr;
 };
 
 std::vector<ExportColumn> exportColumns(const ObjectMetadata& object) {
   std::vector<ExportColumn> columns = {{"id"}};
   for (const auto& field : object.Fields)
     if (field.Type != kLocalTableType) columns.push_back({field.Name});
-  for (const auto& part : object.TableParts) columns.push_back({part.Name, true});
+  for (const auto& part : object.TableParts) columns.push_back({part.Name, &part});
   return columns;
 }
 
@@ -59,6 +62,50 @@ std::string cellText(const Value& value) {
     return text;
   return "'" + text;
 }
+
+// Table-part reference cells hold record ids; the file names the records instead, as header
+// references do, so that it can be read and edited by hand. A name is written only when the
+// import would lead it back to the same record (the first record of that name, and no text
+// that reads as the id of another record); otherwise the id stays.
+class ReferenceNames {
+ public:
+  std::string For(const std::string& target, const Value& value) {
+    const std::string text = ToText(value);
+    auto id = ReadRecordID(value);
+    if (!id || *id <= 0) return text;
+    auto [known, fresh] = names_.try_emplace({target, *id});
+    if (fresh) known->second = leadingBack(target, *id) ? storage::GetSingleName(target, Value(*id)) : text;
+    return known->second;
+  }
+
+  // The part's rows with their reference cells named.
+  Value Rows(const TablePartMetadata& part, const Value& rows) {
+    if (!rows.IsList()) return rows;
+    std::vector<Record> named;
+    for (const Value& row : rows.AsList()) {
+      if (!row.IsRecord()) return rows;
+      Record cells = row.AsRecord();
+      for (const FieldMetadata& column : part.Columns) {
+        auto cell = cells.find(column.Name);
+        if (column.Type == data_type::kRef && cell != cells.end() && !cell->second.IsNull())
+          cell->second = Value(For(column.RefTo, cell->second));
+      }
+      named.push_back(std::move(cells));
+    }
+    return Value::RecordList(std::move(named));
+  }
+
+ private:
+  static bool leadingBack(const std::string& target, int64_t id) {
+    const std::string name = storage::GetSingleName(target, Value(id));
+    if (TrimSpace(name).empty() || name != TrimSpace(name)) return false;
+    if (auto as_id = ReadRecordID(Value(name)); as_id && *as_id > 0) return *as_id == id;
+    std::vector<int64_t> named = storage::IDsByName(target, name, 1);
+    return !named.empty() && named.front() == id;
+  }
+
+  std::map<std::pair<std::string, int64_t>, std::string> names_;
+};
 
 }  // namespace
 
@@ -94,6 +141,7 @@ void handleExport(const WebRequest& request, httplib::Response& response) {
     return;
   }
   const std::vector<ExportColumn> columns = exportColumns(*object);
+  ReferenceNames names;
   std::string body = kByteOrderMark;
   CSVRecord cells;
   for (const auto& column : columns) cells.push_back(column.name);
@@ -109,7 +157,7 @@ void handleExport(const WebRequest& request, httplib::Response& response) {
       if (!column.table_part) {
         cells.push_back(cellText(Get(*record, column.name)));
       } else if (full && full->contains(column.name)) {
-        cells.push_back(ToJson(full->at(column.name)));
+        cells.push_back(ToJson(names.Rows(*column.table_part, full->at(column.name))));
       } else {
         cells.emplace_back();
       }

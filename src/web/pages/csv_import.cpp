@@ -18,6 +18,7 @@
 #include "web/csv.h"
 #include "web/pages/csv_pages.h"
 #include "web/pages/page_handlers.h"
+#include "web/pages/record_save.h"
 #include "web/pages/upload.h"
 
 namespace vorn::web {
@@ -25,7 +26,7 @@ namespace {
 
 constexpr std::string_view kPrefix = "/import/";
 constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
-constexpr const char* kNothingImported =
+const std::string kNothingImported =
     "Ни одна строка файла не импортирована; прежние записи оставлены без изменений";
 
 void answer(httplib::Response& response, const Record& record) {
@@ -44,7 +45,39 @@ void logCSV(const std::string& message) { LogPlain("CSV", message); }
 struct ImportRights {
   bool may_change = true;
   RecordAccess access;
-  bool may_post = true;  // a row into a posted document re-posts it
+};
+
+// What became of the file's rows: how many were saved, and why the others were not (the
+// first kReportedFailures reasons go back to the user, every one to the log).
+struct ImportReport {
+  int64_t saved = 0;
+  int64_t failed = 0;
+  std::vector<std::string> reasons;
+
+  void Skip(int64_t line, const std::string& reason) {
+    ++failed;
+    if (reasons.size() < kReportedFailures) reasons.push_back(fmt::format("Строка {}: {}", line, plainText(reason)));
+  }
+
+  // The answer of a finished import: the count, and the refused rows when there are any.
+  Record Answer() const {
+    Record answer{{"success", Value(true)}, {"count", Value(saved)}};
+    if (failed == 0) return answer;
+    answer["failed"] = Value(failed);
+    answer["errors"] = TextList(reasons);
+    return answer;
+  }
+
+ private:
+  static constexpr size_t kReportedFailures = 20;
+  // Messages made for the form's dialog break their lines with <br>.
+  static std::string plainText(std::string text) {
+    for (size_t at = text.find("<br>"); at != std::string::npos; at = text.find("<br>", at)) {
+      const bool after_colon = at > 0 && text[at - 1] == ':';
+      text.replace(at, 4, after_colon ? " " : "; ");
+    }
+    return text;
+  }
 };
 
 bool isInteger(std::string_view text) {
@@ -52,36 +85,35 @@ bool isInteger(std::string_view text) {
   return ParseInteger(text).has_value();
 }
 
-// Saves the row the way the form page does (a row into a posted document re-posts it with
-// its new content in the same unit), or tells why it may not be saved by this user; the
-// row condition is asked inside the unit before and after the write.
+// Saves the row the way the form page saves a record (references by name or id, required
+// fields, the save rules, a posted document re-posted with its new content and its stock
+// checked, all in one unit), or tells why it may not be saved by this user.
 Status saveChecked(const ObjectMetadata& object, Record data, const ImportRights& rights) {
   auto id = ReadRecordID(Get(data, "id"));
   if (!id) return std::unexpected(id.error());
   if (*id > 0) data["id"] = Value(*id);
   else data.erase("id");
-  DocumentSave how;
-  how.may_post = rights.may_post;
-  how.prepare = [&](Record&) -> Status {
-    if (*id == 0) return Ok();
-    if (!rights.may_change) {
-      auto found = storage::Query("SELECT id FROM " + storage::QuoteIdentifier(storage::ResolveTableName(object.Name)) +
-                                      " WHERE id = ?",
-                                  {Value(*id)});
-      if (!found || !found->empty()) return Fail("Доступ запрещен: нет прав на изменение");
-    }
-    return rights.access.Visible(*id);
+  RecordSave how{.posting = Posting::kKeep, .id = *id, .header_references = false};
+  how.allowed = [&]() -> Status {
+    if (*id == 0 || rights.may_change) return Ok();
+    auto found = storage::Query("SELECT id FROM " + storage::QuoteIdentifier(storage::ResolveTableName(object.Name)) +
+                                    " WHERE id = ?",
+                                {Value(*id)});
+    if (!found || !found->empty()) return Fail("Доступ запрещен: нет прав на изменение");
+    return Ok();
   };
-  how.check_written = [&](int64_t saved) { return rights.access.Visible(saved); };
-  if (auto saved = SaveDocument(object, data, how); !saved) return std::unexpected(saved.error());
+  if (auto saved = SaveAsUser(object, data, how, rights.access); !saved) return std::unexpected(saved.error());
   return Ok();
 }
 
-bool saveRow(const ObjectMetadata& object, const csvImportRow& row, const ImportRights& rights) {
+void saveRow(const ObjectMetadata& object, const csvImportRow& row, const ImportRights& rights, ImportReport& report) {
   auto saved = saveChecked(object, row.Data, rights);
-  if (saved) return true;
+  if (saved) {
+    ++report.saved;
+    return;
+  }
   logCSV(fmt::format("Ошибка импорта строки {} в {}: {}", row.LineNumber, object.Name, LogValue(saved.error().message)));
-  return false;
+  report.Skip(row.LineNumber, saved.error().message);
 }
 
 // The first reference field of the object that points to the object itself.
@@ -108,42 +140,51 @@ std::set<std::string> loadKnownReferenceNames(const std::string& object) {
   return names;
 }
 
-int64_t importCSVRowsDirect(const ObjectMetadata& object, const std::vector<csvImportRow>& rows,
-                            const ImportRights& rights) {
-  int64_t saved = 0;
-  for (const auto& row : rows)
-    if (saveRow(object, row, rights)) ++saved;
-  return saved;
+void importCSVRowsDirect(const ObjectMetadata& object, const std::vector<csvImportRow>& rows,
+                         const ImportRights& rights, ImportReport& report) {
+  for (const auto& row : rows) saveRow(object, row, rights, report);
 }
 
 // Saves the rows; in a hierarchical collection in passes, each saving the rows whose parent
-// exists by then. Returns the number of rows saved.
-int64_t importCSVRows(const ObjectMetadata& object, const std::vector<csvImportRow>& rows,
-                      const ImportRights& rights) {
+// exists by then.
+void importCSVRows(const ObjectMetadata& object, const std::vector<csvImportRow>& rows, const ImportRights& rights,
+                   ImportReport& report) {
   const FieldMetadata* parent = findSelfReferenceField(object);
-  if (!parent) return importCSVRowsDirect(object, rows, rights);
+  if (!parent) return importCSVRowsDirect(object, rows, rights, report);
   std::vector<const csvImportRow*> pending;
   for (const auto& row : rows) pending.push_back(&row);
-  int64_t saved = 0;
   while (!pending.empty()) {
     const std::set<std::string> known = loadKnownReferenceNames(object.Name);
     std::vector<const csvImportRow*> waiting;
-    int64_t saved_now = 0;
+    const int64_t saved_before = report.saved;
     for (const csvImportRow* row : pending) {
-      if (!isCSVRowReadyForImport(*row, parent->Name, known))
-        waiting.push_back(row);
-      else if (saveRow(object, *row, rights))
-        ++saved_now;
+      if (!isCSVRowReadyForImport(*row, parent->Name, known)) waiting.push_back(row);
+      else saveRow(object, *row, rights, report);
     }
-    saved += saved_now;
     pending = std::move(waiting);
-    if (saved_now > 0) continue;
-    for (const csvImportRow* row : pending)
+    if (report.saved > saved_before) continue;
+    for (const csvImportRow* row : pending) {
+      const std::string named = ToText(Get(row->Data, parent->Name));
       logCSV(fmt::format("Пропущена строка {} в {}: не найден родитель '{}'", row->LineNumber, object.Name,
-                         LogValue(ToText(Get(row->Data, parent->Name)))));
+                         LogValue(named)));
+      report.Skip(row->LineNumber, fmt::format("не найден родитель «{}»", named));
+    }
     break;
   }
-  return saved;
+}
+
+// The headers that name nothing of the object when none of them names a field or a table
+// part (a file of another list, or one whose header line was lost); nothing otherwise.
+std::optional<std::string> foreignHeaders(const ObjectMetadata& object, const std::vector<std::string>& headers) {
+  for (const std::string& header : headers)
+    if (object.FindField(header) || object.FindTablePart(header)) return std::nullopt;
+  std::string named;
+  for (const std::string& header : headers) {
+    if (header == "id") continue;
+    named += (named.empty() ? "«" : ", «") + header + "»";
+  }
+  return fmt::format("Заголовки файла не совпадают ни с одним полем «{}»{}", object.Name,
+                     named.empty() ? "" : ": " + named);
 }
 
 // The data records as import rows. A table-part cell holding a JSON array becomes the
@@ -178,7 +219,7 @@ std::vector<csvImportRow> importRows(const ObjectMetadata& object, const std::ve
 void replaceAll(httplib::Response& response, const ObjectMetadata& object, const std::vector<csvImportRow>& rows,
                 const ImportRights& rights) {
   std::optional<Error> clear_error;
-  int64_t saved = 0;
+  ImportReport report;
   bool ran = false;
   auto done = storage::WithTransaction([&]() -> Status {
     ran = true;
@@ -186,8 +227,8 @@ void replaceAll(httplib::Response& response, const ObjectMetadata& object, const
       clear_error = cleared.error();
       return cleared;
     }
-    saved = importCSVRows(object, rows, rights);
-    if (saved == 0) return Fail(kNothingImported);
+    importCSVRows(object, rows, rights, report);
+    if (report.saved == 0) return Fail(kNothingImported);
     return Ok();
   });
   if (!ran || clear_error) {
@@ -195,15 +236,17 @@ void replaceAll(httplib::Response& response, const ObjectMetadata& object, const
     logCSV(fmt::format("Ошибка очистки таблицы {} перед импортом: {}", object.Name, error.message));
     return refuse(response, "Ошибка очистки данных");
   }
-  if (saved == 0) {
+  if (report.saved == 0) {
     logCSV(fmt::format("Замена данных {} отменена: ни одна строка не импортирована", object.Name));
-    return refuse(response, kNothingImported);
+    std::string reasons;
+    for (const std::string& reason : report.reasons) reasons += "\n" + reason;
+    return refuse(response, kNothingImported + reasons);
   }
   if (!done) {
     logCSV(fmt::format("Ошибка записи импорта в {}: {}", object.Name, LogValue(done.error().message)));
     return refuse(response, "Ошибка записи данных: " + done.error().message);
   }
-  answer(response, Record{{"success", Value(true)}, {"count", Value(saved)}});
+  answer(response, report.Answer());
 }
 
 }  // namespace
@@ -236,7 +279,7 @@ void handleImport(const WebRequest& request, httplib::Response& response) {
   if (!HasAccess(login, name, "ДОБАВЛЕНИЕ")) return refuse(response, "Доступ запрещен: нет прав на создание");
   if (replace && !HasAccess(login, name, "УДАЛЕНИЕ"))
     return refuse(response, "Доступ запрещен: нет прав на удаление!");
-  ImportRights rights{HasAccess(login, name, "ИЗМЕНЕНИЕ"), RecordAccess(login, name), HasAccess(login, name, "ПРОВЕДЕНИЕ")};
+  ImportRights rights{HasAccess(login, name, "ИЗМЕНЕНИЕ"), RecordAccess(login, name)};
   // Emptying the object would remove records that the user's condition hides from them.
   if (replace && rights.access.Restricted())
     return refuse(response, "Доступ запрещен: замена списка недоступна при ограничении доступа к записям");
@@ -250,11 +293,13 @@ void handleImport(const WebRequest& request, httplib::Response& response) {
   }
   if (records->size() < 2) return refuse(response, "Файл пуст или нет заголовков");
 
+  if (auto foreign = foreignHeaders(*object, normalizeCSVHeaders(records->front()))) return refuse(response, *foreign);
   std::vector<csvImportRow> rows = importRows(*object, *records, replace);
   records->clear();
   if (replace) return replaceAll(response, *object, rows, rights);
-  int64_t saved = importCSVRows(*object, rows, rights);
-  answer(response, Record{{"success", Value(true)}, {"count", Value(saved)}});
+  ImportReport report;
+  importCSVRows(*object, rows, rights, report);
+  answer(response, report.Answer());
 }
 
 }  // namespace vorn::web

@@ -1,8 +1,6 @@
 // The form page's POST: save, post and unpost a record sent by the browser as JSON, with
 // the user's rights, the configured logic around saving and reference resolution.
 
-#include <set>
-
 #include <fmt/format.h>
 
 #include "core/json.h"
@@ -16,6 +14,7 @@
 #include "storage/storage.h"
 #include "web/access.h"
 #include "web/pages/page_handlers.h"
+#include "web/pages/record_save.h"
 #include "web/record_access.h"
 
 namespace vorn::web {
@@ -28,83 +27,6 @@ void Answer(httplib::Response& response, Record answer) {
 
 void Refuse(httplib::Response& response, const std::string& error) {
   Answer(response, Record{{"success", Value(false)}, {"error", Value(error)}});
-}
-
-// The new referenced records the user chose to create in the form (the key
-// "_newReferences": a list of {"object", "name"}), as (object, name) pairs; the key is
-// removed from the record.
-using NewReferences = std::set<std::pair<std::string, std::string>>;
-
-NewReferences TakeNewReferences(Record& record) {
-  NewReferences chosen;
-  auto found = record.find("_newReferences");
-  if (found == record.end()) return chosen;
-  if (found->second.IsList())
-    for (const Value& entry : found->second.AsList())
-      if (entry.IsRecord())
-        chosen.emplace(ToText(Get(entry.AsRecord(), "object")), TrimSpace(ToText(Get(entry.AsRecord(), "name"))));
-  record.erase(found);
-  return chosen;
-}
-
-// A typed reference to `target` as a record id: the id or the name of a record the user may
-// read, or a record created with that name when the user chose to create it and may add to
-// `target`. Nothing when the text names no readable record: a typo never becomes a record.
-// A reference to a record the user may not read is refused.
-Result<std::optional<Value>> ResolveReference(const std::string& target, const Value& value, const std::string& login,
-                                              const NewReferences& chosen) {
-  std::string text = TrimSpace(ToText(value));
-  if (text.empty() || text == "0" || text == "<nil>") return Value("");
-  auto found = ResolveReadableReference(login, target, text);
-  if (!found) return std::unexpected(found.error());
-  if (*found) return Value(**found);
-  if (chosen.contains({target, text}) && HasAccess(login, target, "ДОБАВЛЕНИЕ")) {
-    if (auto id = storage::Save(target, Record{{"Наименование", Value(text)}})) {
-      PrintLine(fmt::format("[AutoCreate] Создана новая запись в '{}': {} (ID: {})", target, LogValue(text), *id));
-      return Value(*id);
-    }
-  }
-  return std::optional<Value>();
-}
-
-// Turns the record's typed references into ids; the refusal names every one that matches
-// no record.
-Status ResolveReferences(Record& record, const ObjectMetadata& object, const std::string& login) {
-  const NewReferences chosen = TakeNewReferences(record);
-  std::vector<std::string> unknown;
-  auto resolve = [&](const FieldMetadata& field, Value& value, const std::string& where) -> Status {
-    auto id = ResolveReference(field.RefTo, value, login, chosen);
-    if (!id) return std::unexpected(id.error());
-    if (*id) value = std::move(**id);
-    else
-      unknown.push_back(fmt::format("{}«{}»: «{}» не найдено в «{}»", where, field.Name, TrimSpace(ToText(value)),
-                                    field.RefTo));
-    return Ok();
-  };
-  for (const auto& field : object.Fields) {
-    auto found = record.find(field.Name);
-    if (field.Type == data_type::kRef && found != record.end())
-      if (auto done = resolve(field, found->second, ""); !done) return done;
-  }
-  for (const auto& part : object.TableParts) {
-    auto found = record.find(part.Name);
-    if (found == record.end() || !found->second.IsList()) continue;
-    size_t number = 0;
-    for (Value& row : found->second.AsList()) {
-      if (!row.IsRecord()) continue;
-      ++number;
-      for (const auto& column : part.Columns) {
-        auto cell = row.AsRecord().find(column.Name);
-        if (column.Type == data_type::kRef && cell != row.AsRecord().end())
-          if (auto done = resolve(column, cell->second, fmt::format("{}, строка {}, ", part.Name, number)); !done)
-            return done;
-      }
-    }
-  }
-  if (unknown.empty()) return Ok();
-  std::string message = "Запись не сохранена, не найдены выбранные значения:";
-  for (const std::string& line : unknown) message += "<br>" + line;
-  return Fail(message);
 }
 
 // Amounts, prices, totals, quantities, hours and discounts typed with a decimal comma.
@@ -134,26 +56,13 @@ void unpost(httplib::Response& response, const ObjectMetadata& object, int64_t i
 void save(httplib::Response& response, const ObjectMetadata& object, Record& record, int64_t id, bool posting,
           const RecordAccess& access) {
   const std::string& name = object.Name;
-  const std::string& login = access.Login();
   bool existing = id > 0;
   if (!existing && !access.Holds("ДОБАВЛЕНИЕ")) return Refuse(response, "Доступ запрещен: нет прав на создание");
   if (existing && !access.Holds("ИЗМЕНЕНИЕ")) return Refuse(response, "Доступ запрещен: нет прав на изменение");
   if (posting && !access.Holds("ПРОВЕДЕНИЕ")) return Refuse(response, "Доступ запрещен: нет прав на проведение");
 
-  DocumentSave how{.posting = posting ? Posting::kPost : Posting::kUnpost,
-                   .run_save_rules = true,
-                   .login = login,
-                   .prepare = [&](Record& prepared) -> Status {
-                     if (existing)
-                       if (auto visible = access.Visible(id); !visible) return visible;
-                     return ResolveReferences(prepared, object, login);
-                   },
-                   .before_write = [&](const Record& changed) -> Status {
-                     if (auto missing = MissingRequired(object, changed, existing)) return Fail(*missing);
-                     return Ok();
-                   },
-                   .check_written = [&](int64_t saved) { return access.Visible(saved); }};
-  if (auto saved = SaveDocument(object, record, how); !saved) {
+  RecordSave how{.posting = posting ? Posting::kPost : Posting::kUnpost, .id = id};
+  if (auto saved = SaveAsUser(object, record, how, access); !saved) {
     PrintLine(fmt::format("[UI] Ошибка сохранения {}: {}", name, LogValue(saved.error().message)));
     return Refuse(response, saved.error().message);
   }
