@@ -127,6 +127,17 @@ class HttpServer : public httplib::Server {
 // satisfy (they are inline and the form page runs its configured rules through Function,
 // hence 'unsafe-inline' and 'unsafe-eval'; everything loads from this server). An answer
 // that set its own policy (uploads: sandbox) keeps it.
+// The library compresses an answer with brotli at its highest quality whenever the browser
+// accepts brotli, which takes half a second for the form of a document with 200 table rows;
+// gzip at its default level takes milliseconds. So the answer is offered gzip alone. The
+// request is the library's own (it is const only in the handlers' signature), read again
+// by no handler, only by the compression step after them.
+void PreferGzip(const httplib::Request& request) {
+  auto& headers = const_cast<httplib::Request&>(request).headers;
+  auto [first, last] = headers.equal_range("Accept-Encoding");
+  for (auto it = first; it != last; ++it) it->second = it->second.find("gzip") != std::string::npos ? "gzip" : "";
+}
+
 void AddStandardHeaders(httplib::Response& response) {
   static constexpr const char* kPolicy =
       "default-src 'self'; script-src 'self' 'unsafe-inline' 'unsafe-eval'; style-src 'self' 'unsafe-inline'; "
@@ -189,6 +200,10 @@ WebServer::WebServer(const Router& routes) : http_(std::make_unique<HttpServer>(
   http.set_exception_handler([](const httplib::Request&, httplib::Response& response, std::exception_ptr) {
     response.headers.clear();
     WriteText(response, 500, "Внутренняя ошибка сервера");
+  });
+  http.set_pre_routing_handler([](const httplib::Request& request, httplib::Response&) {
+    PreferGzip(request);
+    return httplib::Server::HandlerResponse::Unhandled;
   });
   http.set_post_routing_handler([](const httplib::Request&, httplib::Response& response) { AddStandardHeaders(response); });
   HttpHandler gate = Middleware(routes);

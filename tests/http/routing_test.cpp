@@ -38,6 +38,26 @@ TEST_F(Routing, UnknownPathsAreNotFound) {
   }
 }
 
+// Pages and scripts are compressed with gzip even for a browser that also takes brotli
+// (brotli at the library's quality took half a second for a large form).
+TEST_F(Routing, AnswersAreCompressedWithGzip) {
+  struct Case {
+    const char* accepted;
+    const char* encoding;
+  } cases[] = {{"gzip, deflate, br, zstd", "gzip"}, {"br", ""}, {"gzip", "gzip"}, {"", ""}};
+  for (const char* path : {"/desktop", "/static/js/main.js"}) {
+    for (const Case& c : cases) {
+      httplib::Headers headers = session;
+      headers.emplace("Accept-Encoding", c.accepted);
+      auto answer = Client().Get(path, headers);
+      ASSERT_TRUE(answer) << path;
+      EXPECT_EQ(answer->status, 200) << path;
+      EXPECT_EQ(answer->get_header_value("Content-Encoding"), c.encoding) << path << " " << c.accepted;
+      EXPECT_GT(answer->body.size(), 1000u) << path;
+    }
+  }
+}
+
 TEST_F(Routing, StartPageShowsTheUptimeTimer) {
   auto answer = Client().Get("/", session);
   ASSERT_TRUE(answer);
