@@ -7,6 +7,7 @@
 
 #include "core/json.h"
 #include "core/log.h"
+#include "core/log_value.h"
 #include "core/numbers.h"
 #include "core/record_id.h"
 #include "engine/context.h"
@@ -209,7 +210,7 @@ ApiAnswer HandleDynamicAPI(const ApiRequest& request) {
   try {
     return serve(request);
   } catch (const std::exception& failure) {
-    LogPlain("API", fmt::format("КРИТИЧЕСКАЯ ОШИБКА (Panic): {}", failure.what()));
+    LogPlain("API", fmt::format("КРИТИЧЕСКАЯ ОШИБКА (Panic): {}", LogValue(failure.what())));
     return refuse(500, fmt::format("Внутренняя ошибка сервера (Panic): {}", failure.what()));
   }
 }

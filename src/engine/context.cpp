@@ -7,6 +7,7 @@
 #include <fmt/format.h>
 
 #include "core/log.h"
+#include "core/log_value.h"
 #include "storage/storage.h"
 
 namespace vorn {
@@ -47,7 +48,9 @@ std::vector<std::string> Context::Errors() const {
   return errors_;
 }
 
-void Context::Log(std::string_view message) const { LogStamped("SYS", message); }
+// The lines of configured logic carry values from outside (request bodies, submitted
+// records, answers of other servers): escaped whole, so none can forge or recolour a line.
+void Context::Log(std::string_view message) const { LogStamped("SYS", LogValue(message)); }
 
 bool Context::Flag(const char* name) const {
   auto value = GetVar(name);

@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include "core/log.h"
+#include "core/log_value.h"
 #include "engine/context.h"
 #include "engine/expression.h"
 #include "engine/statements.h"
@@ -47,7 +48,7 @@ Status ExecuteLogic(const std::string& event, const Value& data, const ObjectMet
   try {
     return RunRules(event, data, object, user);
   } catch (const std::exception& failure) {
-    LogStamped("CRITICAL", fmt::format("Падение (panic) в ЛОГИКЕ {} ({}): {}", object.Name, event, failure.what()));
+    LogStamped("CRITICAL", fmt::format("Падение (panic) в ЛОГИКЕ {} ({}): {}", object.Name, event, LogValue(failure.what())));
     return Fail(fmt::format("критический сбой в процедуре: {}", failure.what()));
   }
 }

@@ -5,6 +5,7 @@
 #include <fmt/format.h>
 
 #include "core/log.h"
+#include "core/log_value.h"
 #include "engine/context.h"
 #include "engine/limits.h"
 #include "engine/statements.h"
@@ -63,7 +64,7 @@ Result<Value> runGuarded(const std::string& name, const std::vector<Value>& args
   try {
     return RunProcedure(name, args, user, caller);
   } catch (const std::exception& failure) {
-    LogStamped("CRITICAL", fmt::format("Падение (panic) в процедуре {}: {}", name, failure.what()));
+    LogStamped("CRITICAL", fmt::format("Падение (panic) в процедуре {}: {}", name, LogValue(failure.what())));
     return Fail(fmt::format("критический сбой в процедуре: {}", failure.what()));
   }
 }

@@ -5,6 +5,7 @@
 #include <fmt/format.h>
 
 #include "core/log.h"
+#include "core/log_value.h"
 #include "engine/context.h"
 #include "engine/statements.h"
 
@@ -22,7 +23,7 @@ void runJob(const ObjectMetadata& schedule) {
   if (auto ran = RunStatements(*context, rule->Actions, JobRunnerRules()); !ran)
     context->AddError(ran.error().Text());
   if (!context->Errors().empty())
-    LogStamped("CRON ERROR", fmt::format("Ошибки при выполнении '{}': {}", schedule.Name, ErrorsText(*context)));
+    LogStamped("CRON ERROR", fmt::format("Ошибки при выполнении '{}': {}", schedule.Name, LogValue(ErrorsText(*context))));
   else
     LogStamped("CRON OK", fmt::format("Задача '{}' успешно завершена.", schedule.Name));
 }
@@ -31,7 +32,7 @@ void runJob(const ObjectMetadata& schedule) {
 
 void RunScheduledJob(const ObjectMetadata& schedule) {
   auto crash = [&](std::string_view failure) {
-    LogStamped("CRASH", fmt::format("КРИТИЧЕСКАЯ ОШИБКА (PANIC) в расписании '{}': {}", schedule.Name, failure));
+    LogStamped("CRASH", fmt::format("КРИТИЧЕСКАЯ ОШИБКА (PANIC) в расписании '{}': {}", schedule.Name, LogValue(failure)));
   };
   try {
     runJob(schedule);

@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include "core/log.h"
+#include "core/log_value.h"
 #include "engine/limits.h"
 
 namespace vorn {
@@ -43,7 +44,7 @@ Result<RunEnd> RunStatements(Context& context, const std::vector<LogicAction>& a
     if (auto done = handler(context, action); !done) {
       const Error& error = done.error();
       if (rules.trace) {
-        LogStamped("LOGIC ERROR", fmt::format("Ошибка при выполнении {}: {}", action.Type, error.message));
+        LogStamped("LOGIC ERROR", fmt::format("Ошибка при выполнении {}: {}", action.Type, LogValue(error.message)));
         context.Log("  => [AST ERROR] Ошибка: " + error.message);
       }
       if (rules.failure_text) context.AddError(fmt::format(fmt::runtime(rules.failure_text), action.Type, error.message));

@@ -55,6 +55,11 @@ constexpr const char* kConfig = R"(
     ВЫЗВАТЬ Принять
 КОНЕЦ
 
+ПРОЦЕДУРА Записка
+    ВЫВЕСТИ request_body
+    ОШИБКА request_body
+КОНЕЦ
+
 API Магазин
     API_ЭНДПОИНТ '/api/goods'
         ОБЪЕКТ Товары
@@ -96,6 +101,9 @@ API Магазин
     API_ЭНДПОИНТ '/api/logic/respond'
         МЕТОД POST
         ВЫЗВАТЬ Вложенный
+    API_ЭНДПОИНТ '/api/logic/note'
+        МЕТОД POST
+        ВЫЗВАТЬ Записка
     API_ЭНДПОИНТ '/api/proc/text'
         ОБЪЕКТ 'Процедура.Готово'
     API_ЭНДПОИНТ '/api/proc/number'
@@ -260,6 +268,21 @@ TEST_F(Api, LogicAndProcedureAnswers) {
     EXPECT_EQ(answer.status, c.status) << c.path;
     EXPECT_EQ(answer.body, c.answer) << c.path;
   }
+}
+
+// What a caller sends reaches the log only escaped, whichever line of the logic prints it
+// (ВЫВЕСТИ, ОШИБКА, the trace of statements, the collected errors): it can neither start a
+// line of its own nor send terminal controls.
+TEST_F(Api, LogicLinesEscapeWhatTheCallerSent) {
+  const std::string forged = "[AUTH] Успех: Пароль для 'admin' совпал!";
+  Answer answer = Call("POST", "/api/logic/note", "x\n" + forged + "\r\x1b[7mнаоборот" + std::string(1, '\0'));
+  EXPECT_EQ(answer.status, 500) << answer.body;
+  EXPECT_NE(answer.printed.find("x\\n" + forged), std::string::npos) << answer.printed;
+  EXPECT_NE(answer.printed.find("\\x1b[7mнаоборот\\x00"), std::string::npos) << answer.printed;
+  EXPECT_EQ(answer.printed.find("\n" + forged), std::string::npos) << answer.printed;
+  EXPECT_EQ(answer.printed.find("\r"), std::string::npos) << answer.printed;
+  EXPECT_EQ(answer.printed.find("\x1b[7m"), std::string::npos) << answer.printed;
+  EXPECT_EQ(answer.printed.find(std::string(1, '\0')), std::string::npos) << answer.printed;
 }
 
 TEST_F(Api, RespondInTheEndpointsOwnLogic) {

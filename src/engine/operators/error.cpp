@@ -1,4 +1,5 @@
 #include "core/log.h"
+#include "core/log_value.h"
 #include "engine/expression.h"
 #include "engine/operators/operators.h"
 
@@ -10,7 +11,7 @@ Status HandleError(Context& context, const LogicAction& action) {
   Value value = evaluateMathExpression(context, action.Literal).value_or(Value());
   std::string message = ToText(value);
   if (message == "<nil>" || message.empty()) message = action.Literal;
-  LogStamped("ERROR", message);
+  LogStamped("ERROR", LogValue(message));
   context.Log("ОШИБКА: " + message);
   return Fail(message);
 }

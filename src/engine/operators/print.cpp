@@ -1,4 +1,5 @@
 #include "core/log.h"
+#include "core/log_value.h"
 #include "engine/expression.h"
 #include "engine/operators/operators.h"
 
@@ -8,7 +9,7 @@ namespace vorn {
 Status HandlePrint(Context& context, const LogicAction& action) {
   Value value = evaluateMathExpression(context, action.Literal).value_or(Value(action.Literal));
   std::string text = ToText(value);
-  LogStamped("INFO", text);
+  LogStamped("INFO", LogValue(text));
   context.Log(text);
   return Ok();
 }
