@@ -4,6 +4,7 @@
 
 #include <fmt/format.h>
 
+#include "core/numbers.h"
 #include "core/unicode.h"
 
 namespace vorn::web {
@@ -148,6 +149,29 @@ void WriteCSVRecord(std::string& out, const CSVRecord& cells) {
     out += kQuote;
   }
   out += '\n';
+}
+
+namespace {
+
+constexpr std::string_view kFormulaStarts = "=+-@\t\r";
+
+bool StartsWithAny(std::string_view text, std::string_view characters) {
+  return !text.empty() && characters.find(text.front()) != std::string_view::npos;
+}
+
+}  // namespace
+
+std::string SpreadsheetSafeText(const std::string& text) {
+  if (text.starts_with('\'')) return "'" + text;
+  if (!StartsWithAny(text, kFormulaStarts) || ParseReal(text)) return text;
+  return "'" + text;
+}
+
+std::string TextFromSpreadsheet(std::string cell) {
+  if (cell.size() > 1 && cell.front() == '\'' &&
+      (cell[1] == '\'' || StartsWithAny(std::string_view(cell).substr(1), kFormulaStarts)))
+    cell.erase(0, 1);
+  return cell;
 }
 
 }  // namespace vorn::web

@@ -22,4 +22,15 @@ Result<std::vector<CSVRecord>> ReadCSV(std::string_view text);
 // Appends one record, quoted where the dialect needs it, with its line feed.
 void WriteCSVRecord(std::string& out, const CSVRecord& cells);
 
+// Spreadsheet programs run a cell beginning with "=", "+", "-", "@", a tab or a carriage
+// return as a formula. An exported text that begins so (and is no number) is written after
+// an apostrophe, which the program shows as text; a text that itself begins with an
+// apostrophe gets a second one, so that reading the file back is exact.
+std::string SpreadsheetSafeText(const std::string& text);
+// The stored text of an imported cell: one leading apostrophe is dropped when a formula
+// character or another apostrophe follows it (what SpreadsheetSafeText added, or the mark
+// by which a person types such a text into a spreadsheet); any other cell, one beginning
+// with an apostrophe and ordinary text included, is kept as it stands.
+std::string TextFromSpreadsheet(std::string cell);
+
 }  // namespace vorn::web

@@ -255,20 +255,43 @@ TEST_F(CSVTest, ExportWritesHeaderValuesAndTablePartsAsJSON) {
                            "2;З-2;;[]\n");
 }
 
-// Texts that a spreadsheet program would run as formulas are written after an apostrophe;
-// numbers, negative ones included, stay numbers.
+// Texts that a spreadsheet program would run as formulas are written after an apostrophe,
+// and so is a text that itself begins with one; numbers, negative ones included, stay
+// numbers.
 TEST_F(CSVTest, ExportNeutralisesFormulas) {
   InsertGoods({{{"Наименование", "=HYPERLINK(\"http://evil\")"}, {"Цена", -5.0}, {"Склад", "+1+cmd|' /C calc'!A0"}},
                {{"Наименование", "@SUM(A1)"}, {"Склад", "-2+3"}},
                {{"Наименование", "\tTab"}, {"Склад", "-12.5"}},
-               {{"Наименование", "\rCR"}, {"Склад", "обычный"}}});
+               {{"Наименование", "\rCR"}, {"Склад", "обычный"}},
+               {{"Наименование", "'=A1"}, {"Склад", "'кавычка"}}});
   Answer goods = Page("/export/Товары");
   EXPECT_EQ(goods.body, std::string(kBOM) +
                             "id;Наименование;Цена;Склад\n"
                             "1;\"'=HYPERLINK(\"\"http://evil\"\")\";-5;'+1+cmd|' /C calc'!A0\n"
                             "2;'@SUM(A1);;'-2+3\n"
                             "3;'\tTab;;-12.5\n"
-                            "4;\"'\rCR\";;обычный\n");
+                            "4;\"'\rCR\";;обычный\n"
+                            "5;''=A1;;''кавычка\n");
+}
+
+// Importing the exported file gives back exactly the texts that were exported, whatever
+// they begin with; in a file written by hand an apostrophe before a formula character is
+// the spreadsheet's text mark and is dropped, one before ordinary text is kept.
+TEST_F(CSVTest, NeutralisedCellsComeBackExactly) {
+  const std::vector<std::string> names = {"=1+1", "+7 900", "-дефис", "@имя", "\tтаб", "'", "''", "'=A1",
+                                          "'кавычка", "''=A1", "-5", "обычный", "a'b"};
+  std::vector<Record> goods;
+  for (const std::string& name : names) goods.push_back({{"Наименование", Value(name)}});
+  InsertGoods(goods);
+  std::vector<std::string> before = Goods();
+  EXPECT_EQ(Import("Товары", "replace", Exported("Товары")).body,
+            R"({"count":)" + std::to_string(names.size()) + R"(,"success":true})");
+  EXPECT_EQ(Goods(), before);
+
+  Answer typed = Import("Товары", "replace",
+                        "Наименование\n'=2+2\n'+7\n'привет\n''дважды\n'\n");
+  EXPECT_EQ(typed.body, R"({"count":5,"success":true})");
+  EXPECT_EQ(Goods(), (std::vector<std::string>{"1:=2+2", "2:+7", "3:'привет", "4:'дважды", "5:'"}));
 }
 
 TEST_F(CSVTest, HierarchyIsExportedInTreeOrder) {

@@ -51,16 +51,12 @@ Result<std::vector<Record>> readRecords(const std::string& object, const std::st
                         {Value(kMaxExportRecords)});
 }
 
-// A text that a spreadsheet program would run as a formula (beginning with "=", "+", "-",
-// "@", a tab or a carriage return) is written after an apostrophe, which the program shows
-// as text; numbers, negative ones included, are written as they are.
+// Texts are made safe for spreadsheet programs (SpreadsheetSafeText); numbers, negative
+// ones included, are written as they are.
 std::string cellText(const Value& value) {
   if (value.IsNull()) return "";
-  std::string text = ToText(value);
-  if (!value.IsText() || text.empty() || std::string_view("=+-@\t\r").find(text.front()) == std::string_view::npos ||
-      ParseReal(text))
-    return text;
-  return "'" + text;
+  if (!value.IsText()) return ToText(value);
+  return SpreadsheetSafeText(value.AsText());
 }
 
 // Table-part reference cells hold record ids; the file names the records instead, as header

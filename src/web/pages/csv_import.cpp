@@ -207,7 +207,7 @@ std::vector<csvImportRow> importRows(const ObjectMetadata& object, const std::ve
           continue;
         }
       }
-      row.Data[header] = Value(cells[i]);
+      row.Data[header] = Value(TextFromSpreadsheet(cells[i]));
     }
     rows.push_back(std::move(row));
   }
