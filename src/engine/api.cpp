@@ -123,18 +123,24 @@ ApiAnswer runProcedure(const Target& target, const std::string& body) {
   return {200, "{\"data\": " + JsonString(ToText(*result)) + "}"};
 }
 
-ApiAnswer readOne(const std::string& object, const std::string& text) {
+ApiAnswer forbidden(const Error& error) { return refuse(403, error.message); }
+
+ApiAnswer readOne(const std::string& object, const std::string& text, const EndpointGate& gate) {
   auto id = ReadRecordID(text);
   if (!id) return refuse(400, id.error().message);
+  if (auto visible = gate.visible(object, *id); !visible) return forbidden(visible.error());
   auto record = storage::GetByID(object, Value(*id));
   if (!record) return refuse(404, "Запись не найдена: " + record.error().message);
   return {200, ToJson(*record)};
 }
 
-ApiAnswer readPage(const std::string& object, const ApiRequest& request) {
+ApiAnswer readPage(const std::string& object, const ApiRequest& request, const EndpointGate& gate) {
+  auto condition = gate.condition(object);
+  if (!condition) return forbidden(condition.error());
   int64_t page = positiveNumber(queryValue(request, "page"), 1);
   int64_t limit = positiveNumber(queryValue(request, "limit"), 40);
-  auto list = storage::ListAdvanced(object, queryValue(request, "q"), page, limit, queryValue(request, "category"));
+  auto list = storage::ListAdvanced(object, queryValue(request, "q"), page, limit, queryValue(request, "category"), {},
+                                    *condition);
   if (!list) return refuse(500, "Ошибка получения данных: " + list.error().message);
   ValueList data(list->records.begin(), list->records.end());
   data.of_records = true;
@@ -145,11 +151,18 @@ ApiAnswer readPage(const std::string& object, const ApiRequest& request) {
   return {200, ToJson(answer)};
 }
 
-ApiAnswer deleteRecord(const ObjectMetadata& object, const std::string& text) {
+ApiAnswer deleteRecord(const ObjectMetadata& object, const std::string& text, const EndpointGate& gate) {
   if (text.empty()) return refuse(400, "Не указан параметр id для удаления (?id=...)");
   auto id = ReadRecordID(text);
   if (!id) return refuse(400, id.error().message);
-  auto deleted = DeleteDocument(object, Value(*id));
+  if (!gate.holds(object.Name, "УДАЛЕНИЕ")) return refuse(403, "Доступ запрещен: нет прав на удаление");
+  std::optional<Error> refused;
+  auto deleted = DeleteDocument(object, Value(*id), [&]() -> Status {
+    auto visible = gate.visible(object.Name, *id);
+    if (!visible) refused = visible.error();
+    return visible;
+  });
+  if (refused) return forbidden(*refused);
   if (!deleted) return refuse(500, "Ошибка удаления записи: " + deleted.error().message);
   if (!*deleted) return refuse(403, "Ошибка: Нельзя удалить проведенный документ. Сначала отмените проведение.");
   return {200, "{\"status\": \"success\", \"message\": " +
@@ -157,8 +170,10 @@ ApiAnswer deleteRecord(const ObjectMetadata& object, const std::string& text) {
 }
 
 // Writes the fields of the schema that the body carries; a required field that is absent,
-// null or empty refuses the whole body.
-ApiAnswer writeRecord(const ObjectMetadata& object, const ApiEndpointMetadata& endpoint, const std::string& body) {
+// null or empty refuses the whole body. Members that are no field of the schema, the
+// system's own columns ("_posted", table parts with their rows' ids) among them, are dropped.
+ApiAnswer writeRecord(const ObjectMetadata& object, const ApiEndpointMetadata& endpoint, const std::string& body,
+                      const EndpointGate& gate) {
   if (endpoint.Schema.empty())
     return refuse(400, "Для изменения данных обязательно укажите СХЕМА в настройках эндпоинта");
   ObjectMetadata schema = GlobalRegistry().Find(endpoint.Schema).value_or(object);
@@ -172,28 +187,48 @@ ApiAnswer writeRecord(const ObjectMetadata& object, const ApiEndpointMetadata& e
       return refuse(400, "Обязательное поле '" + field.Name + "' не заполнено");
     if (present) record[field.Name] = member->second;
   }
+  int64_t id = 0;
   if (auto given = decoded->find("id"); given != decoded->end()) {
-    auto id = ReadRecordID(given->second);
-    if (!id) return refuse(400, id.error().message);
-    if (*id > 0) record["id"] = Value(*id);
+    auto read = ReadRecordID(given->second);
+    if (!read) return refuse(400, read.error().message);
+    id = *read;
+    if (id > 0) record["id"] = Value(id);
   }
-  // A posted document is re-posted with its new content, in the same unit as the save.
-  auto saved = SaveDocument(object, record, DocumentSave{});
+  if (id > 0 && !gate.holds(object.Name, "ИЗМЕНЕНИЕ")) return refuse(403, "Доступ запрещен: нет прав на изменение");
+  if (id == 0 && !gate.holds(object.Name, "ДОБАВЛЕНИЕ")) return refuse(403, "Доступ запрещен: нет прав на создание");
+  // A posted document is re-posted with its new content, in the same unit as the save; the
+  // row condition is asked inside that unit before and after the write.
+  std::optional<Error> refused;
+  auto checked = [&](int64_t row) -> Status {
+    auto visible = gate.visible(object.Name, row);
+    if (!visible) refused = visible.error();
+    return visible;
+  };
+  DocumentSave how;
+  how.may_post = gate.holds(object.Name, "ПРОВЕДЕНИЕ");
+  how.prepare = [&](Record&) -> Status { return id > 0 ? checked(id) : Ok(); };
+  how.check_written = checked;
+  auto saved = SaveDocument(object, record, how);
+  if (refused) return forbidden(*refused);
   if (!saved) return refuse(500, "Ошибка сохранения объекта: " + saved.error().message);
   return {201, "{\"status\": \"success\", \"id\": " + JsonString(std::to_string(*saved)) + "}"};
 }
 
-ApiAnswer runData(const Target& target, const ApiRequest& request) {
+ApiAnswer runData(const Target& target, const ApiRequest& request, const EndpointGate& gate) {
   auto object = GlobalRegistry().Find(target.endpoint.Object);
   if (!object) return refuse(400, "Объект '" + target.endpoint.Object + "' не зарегистрирован в системе");
   std::string id = queryValue(request, "id");
-  if (request.method == "GET") return id.empty() ? readPage(object->Name, request) : readOne(object->Name, id);
-  if (request.method == "DELETE") return deleteRecord(*object, id);
-  if (request.method == "POST" || request.method == "PUT") return writeRecord(*object, target.endpoint, request.body);
+  if (request.method == "GET") {
+    if (!gate.holds(object->Name, "ЧТЕНИЕ")) return refuse(403, "Доступ запрещен: нет прав на чтение");
+    return id.empty() ? readPage(object->Name, request, gate) : readOne(object->Name, id, gate);
+  }
+  if (request.method == "DELETE") return deleteRecord(*object, id, gate);
+  if (request.method == "POST" || request.method == "PUT")
+    return writeRecord(*object, target.endpoint, request.body, gate);
   return refuse(405, "Метод не поддерживается");
 }
 
-ApiAnswer serve(const ApiRequest& request) {
+ApiAnswer serve(const ApiRequest& request, const EndpointGate& gate) {
   auto target = findEndpoint(request);
   if (!target) return refuse(404, "Эндпоинт не найден в конфигурации DSL");
   if (!authorized(target->endpoint, request)) return refuse(401, "Неавторизованный доступ (неверный токен)");
@@ -201,14 +236,14 @@ ApiAnswer serve(const ApiRequest& request) {
                               request.body.size()));
   if (!target->endpoint.Logic.empty()) return runLogic(*target, request.body);
   if (target->endpoint.Object.starts_with("Процедура.")) return runProcedure(*target, request.body);
-  return runData(*target, request);
+  return runData(*target, request, gate);
 }
 
 }  // namespace
 
-ApiAnswer HandleDynamicAPI(const ApiRequest& request) {
+ApiAnswer HandleDynamicAPI(const ApiRequest& request, const EndpointGate& gate) {
   try {
-    return serve(request);
+    return serve(request, gate);
   } catch (const std::exception& failure) {
     LogPlain("API", fmt::format("КРИТИЧЕСКАЯ ОШИБКА (Panic): {}", LogValue(failure.what())));
     return refuse(500, fmt::format("Внутренняя ошибка сервера (Panic): {}", failure.what()));

@@ -94,13 +94,14 @@ std::string OrderClause(const std::string& object, const ListOrder& order) {
 }
 
 Result<ListResult> ListAdvanced(const std::string& object, const std::string& search, int64_t page, int64_t size,
-                                const std::string& category, const ListOrder& order) {
+                                const std::string& category, const ListOrder& order, const std::string& condition) {
   const int64_t offset = SaturatingProduct(size, std::max<int64_t>(page, 1) - 1);
   const ObjectInfo info = LookUp(object);
   const std::string table = QuoteIdentifier(info.Table());
 
   std::vector<std::string> conditions;
   std::vector<Value> params;
+  if (!condition.empty()) conditions.push_back("(" + condition + ")");
   if (!search.empty() && info.meta) {
     const Value pattern("%" + ToLower(search) + "%");
     std::string group = "(id LIKE ?";
@@ -123,7 +124,8 @@ Result<ListResult> ListAdvanced(const std::string& object, const std::string& se
   if (auto opened = scope.Open(true); !opened) return std::unexpected(opened.error());
   Connection& conn = scope.conn();
 
-  const FieldMetadata* parent = search.empty() && category.empty() && info.meta ? ParentField(*info.meta) : nullptr;
+  const FieldMetadata* parent =
+      search.empty() && category.empty() && condition.empty() && info.meta ? ParentField(*info.meta) : nullptr;
   if (parent) {
     auto rows = conn.Select(fmt::format("SELECT * FROM {} ORDER BY {}", table, OrderClause(object, order)));
     if (!rows) return std::unexpected(rows.error());

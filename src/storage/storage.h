@@ -176,9 +176,12 @@ std::string OrderClause(const std::string& object, const ListOrder& order);
 // matches the column "Категория" case-insensitively. Without search and category an
 // object with a "ВЫБОР" field pointing to itself is returned as a tree: the page and the
 // total count root records, each root carrying its whole subtree under "_children".
+// A non-empty `condition` (a row condition over the table, put in parentheses) keeps only
+// the rows it lets through, as a flat list.
 // Errors: the driver's error (missing table, missing "Категория" column...).
 Result<ListResult> ListAdvanced(const std::string& object, const std::string& search, int64_t page,
-                                int64_t size, const std::string& category, const ListOrder& order = {});
+                                int64_t size, const std::string& category, const ListOrder& order = {},
+                                const std::string& condition = "");
 
 // Every record of the object's table in id order.
 Result<std::vector<Record>> ListFlat(const std::string& object);

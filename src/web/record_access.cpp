@@ -4,6 +4,7 @@
 #include "core/log_value.h"
 #include "core/record_id.h"
 #include "core/unicode.h"
+#include "metadata/registry.h"
 #include "storage/storage.h"
 #include "web/access.h"
 
@@ -20,10 +21,18 @@ std::string TableOf(const std::string& object) {
 
 RecordAccess::RecordAccess(std::string login, std::string object) : login_(std::move(login)), object_(std::move(object)) {}
 
-bool RecordAccess::Holds(const std::string& right) const { return HasAccess(login_, object_, right); }
+RecordAccess RecordAccess::ForEndpoint(std::string object) {
+  RecordAccess access(kEndpointLogin, std::move(object));
+  access.unrestricted_ = !GlobalRegistry().GetUser(kEndpointLogin).second;
+  return access;
+}
+
+bool RecordAccess::Holds(const std::string& right) const {
+  return unrestricted_ || HasAccess(login_, object_, right);
+}
 
 const Result<std::string>& RecordAccess::Condition() const {
-  if (!condition_) condition_ = RowCondition(login_, object_);
+  if (!condition_) condition_ = unrestricted_ ? Result<std::string>(std::string()) : RowCondition(login_, object_);
   return *condition_;
 }
 

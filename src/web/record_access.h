@@ -19,9 +19,18 @@ namespace vorn::web {
 inline constexpr const char* kHiddenRecord = "Доступ запрещен: запись недоступна (RLS Запрет)";
 inline constexpr const char* kNoReadRight = "Доступ запрещен: нет прав на чтение";
 
+// The login configured endpoints under "/api/" act as.
+inline constexpr const char* kEndpointLogin = "api";
+
 class RecordAccess {
  public:
   RecordAccess(std::string login, std::string object);
+
+  // The access of configured endpoints, which run without a signed-in user: when the
+  // configuration declares the user "api", its role's rights and row conditions decide
+  // what every endpoint reads and writes; otherwise an endpoint is the administrator's own
+  // declaration, guarded by its password, and holds every right without a row condition.
+  static RecordAccess ForEndpoint(std::string object);
 
   const std::string& Object() const { return object_; }
   const std::string& Login() const { return login_; }
@@ -50,6 +59,7 @@ class RecordAccess {
 
   std::string login_;
   std::string object_;
+  bool unrestricted_ = false;
   mutable std::optional<Result<std::string>> condition_;
 };
 

@@ -7,6 +7,9 @@
 
 #include <filesystem>
 #include <functional>
+#include <iostream>
+
+#include <nlohmann/json.hpp>
 
 #include "core/json.h"
 #include "http/configured_fixture.h"
@@ -16,6 +19,8 @@
 
 namespace vorn::test {
 namespace {
+
+using nlohmann::json;
 
 constexpr const char* kConfig = R"(
 РОЛЬ Менеджер
@@ -35,10 +40,16 @@ constexpr const char* kConfig = R"(
     ПАРОЛЬ 'manager-pass'
 КОНЕЦ_ПОЛЬЗОВАТЕЛЯ
 
+# The configured endpoints act as this user (it has no password: nobody signs in as it).
+ПОЛЬЗОВАТЕЛЬ api
+    РОЛЬ Менеджер
+КОНЕЦ_ПОЛЬЗОВАТЕЛЯ
+
 КОЛЛЕКЦИЯ Сейф
     ПОЛЕ Наименование СТРОКА
     ПОЛЕ Менеджер СТРОКА
     ПОЛЕ Комментарий СТРОКА
+    ПОЛЕ Скан ФАЙЛ
     ШАБЛОН ПечатьСейф
 КОНЕЦ
 
@@ -53,6 +64,7 @@ constexpr const char* kConfig = R"(
     ПОЛЕ Менеджер СТРОКА
     ПОЛЕ Комментарий СТРОКА
     ПОЛЕ Сумма ЧИСЛО
+    ПОЛЕ Скан ФАЙЛ
     ШАБЛОН ПечатьСчет
     ДВИЖЕНИЕ Выручка ПРИХОД ПОЛЯ Менеджер=Менеджер, Сумма=Сумма
 КОНЕЦ
@@ -62,6 +74,28 @@ constexpr const char* kConfig = R"(
     ПОЛЕ Основание ВЫБОР Счет
     ПОЛЕ Хранилище ВЫБОР Сейф
     ПОЛЕ Комментарий СТРОКА
+    ТАБЛИЧНАЯЧАСТЬ Работы
+        КОЛОНКА Работа СТРОКА
+    КОНЕЦ
+КОНЕЦ
+
+API Интеграция
+    API_ЭНДПОИНТ '/api/invoices'
+        ОБЪЕКТ Счет
+    API_ЭНДПОИНТ '/api/invoices'
+        МЕТОД POST
+        ОБЪЕКТ Счет
+        СХЕМА Счет
+    API_ЭНДПОИНТ '/api/safe'
+        ОБЪЕКТ Сейф
+    API_ЭНДПОИНТ '/api/safe'
+        МЕТОД POST
+        ОБЪЕКТ Сейф
+        СХЕМА Сейф
+    API_ЭНДПОИНТ '/api/acts'
+        МЕТОД POST
+        ОБЪЕКТ Акт
+        СХЕМА Акт
 КОНЕЦ
 
 ШАБЛОН ПечатьСчет
@@ -84,6 +118,8 @@ class RecordAccessTest : public ConfiguredWebTest {
     ConfiguredWebTest::SetUp();
     testing::internal::CaptureStdout();
     Load(kConfig);
+    if (HasFatalFailure()) std::cerr << testing::internal::GetCapturedStdout();
+    ASSERT_FALSE(HasFatalFailure());
     own = Insert("Счет", {{"Номер", "СЧ-СВОЙ"}, {"Менеджер", "manager"}, {"Комментарий", "свой"}});
     hidden = Insert("Счет", {{"Номер", "СЧ-B-СЕКРЕТ"}, {"Менеджер", "Пётр"}, {"Комментарий", "СЕКРЕТ счета"}});
     safe = Insert("Сейф", {{"Наименование", "СЕКРЕТ сейфа"}, {"Менеджер", "manager"}, {"Комментарий", "СЕКРЕТ"}});
@@ -106,6 +142,19 @@ class RecordAccessTest : public ConfiguredWebTest {
   Reply Post(const std::string& path, const std::string& body, const std::string& login = "manager") {
     testing::internal::CaptureStdout();
     auto answer = Client().Post(path, WithSession(Session(login)), body, "application/json");
+    testing::internal::GetCapturedStdout();
+    return answer ? Reply{answer->status, answer->body} : Reply{};
+  }
+
+  // A request to a configured endpoint, which needs no session.
+  Reply Call(const std::string& method, const std::string& path, const std::string& body = "") {
+    httplib::Request request;
+    request.method = method;
+    request.path = path;
+    request.body = body;
+    if (!body.empty()) request.set_header("Content-Type", "application/json");
+    testing::internal::CaptureStdout();
+    auto answer = Client().send(request);
     testing::internal::GetCapturedStdout();
     return answer ? Reply{answer->status, answer->body} : Reply{};
   }
@@ -142,6 +191,7 @@ bool Succeeded(const Reply& reply) { return reply.body.find("\"success\":true") 
 
 class RecordAccessRoutes : public RecordAccessTest {
  public:
+  using RecordAccessTest::Call;
   using RecordAccessTest::Get;
   using RecordAccessTest::Import;
   using RecordAccessTest::Post;
@@ -154,6 +204,9 @@ struct Route {
   const char* name;
   std::function<Reply(RecordAccessRoutes&, const std::string& object, const std::string& id)> run;
 };
+
+// The field of "Акт" that refers to the object.
+std::string EndpointOf(const std::string& object) { return object == "Счет" ? "/api/invoices" : "/api/safe"; }
 
 // The field of "Акт" that refers to the object.
 std::string ReferenceField(const std::string& object) { return object == "Счет" ? "Основание" : "Хранилище"; }
@@ -182,6 +235,14 @@ const std::vector<Route> kRoutes = {
     {"import change", [](auto& t, auto& o, auto& id) { return t.Import(o, "id;Комментарий\n" + id + ";взлом\n"); }},
     {"import fractional id", [](auto& t, auto& o, auto& id) { return t.Import(o, "id;Комментарий\n" + id + ".5;взлом\n"); }},
     {"import outside the condition", [](auto& t, auto& o, auto&) { return t.Import(o, "Менеджер;Комментарий\nПётр;взлом\n"); }},
+    // Configured endpoints act as the configured user "api" (here in the manager's role).
+    {"endpoint read", [](auto& t, auto& o, auto& id) { return t.Call("GET", EndpointOf(o) + "?id=" + id); }},
+    {"endpoint list", [](auto& t, auto& o, auto&) { return t.Call("GET", EndpointOf(o)); }},
+    {"endpoint search", [](auto& t, auto& o, auto&) { return t.Call("GET", EndpointOf(o) + "?q=СЕКРЕТ"); }},
+    {"endpoint change", [](auto& t, auto& o, auto& id) { return t.Call("PUT", EndpointOf(o), R"({"id":)" + id + R"(,"Комментарий":"взлом"})"); }},
+    {"endpoint post", [](auto& t, auto& o, auto& id) { return t.Call("POST", EndpointOf(o), R"({"id":")" + id + R"(","Сумма":5})"); }},
+    {"endpoint delete", [](auto& t, auto& o, auto& id) { return t.Call("DELETE", EndpointOf(o) + "?id=" + id); }},
+    {"endpoint create outside the condition", [](auto& t, auto& o, auto&) { return t.Call("POST", EndpointOf(o), R"({"Менеджер":"Пётр","Комментарий":"взлом"})"); }},
 };
 
 TEST_F(RecordAccessRoutes, EveryRouteRefusesAHiddenRowAndAnObjectWithoutRights) {
@@ -288,6 +349,89 @@ TEST_F(RecordAccessTest, RowConditionHoldsWhileTheConfigurationIsMissingOrEmpty)
   EXPECT_EQ(Get("/api/autocomplete?obj=Счет&q=").status, 403);
   EXPECT_FALSE(Succeeded(Post("/form/Счет/" + std::to_string(own), R"({"Комментарий":"правка"})")));
   EXPECT_NE(Get("/list/Счет", "boss").body.find("СЧ-B-СЕКРЕТ"), std::string::npos);  // no condition applies
+}
+
+// The configured user "api" is what endpoints write as: records inside its row condition
+// are read, listed and written; one that would leave it is refused with the RLS message
+// and nothing is kept.
+TEST_F(RecordAccessTest, EndpointsReadAndWriteAsTheConfiguredApiUser) {
+  Reply created = Call("POST", "/api/invoices", R"({"Номер":"СЧ-API","Менеджер":"api","Сумма":3})");
+  ASSERT_EQ(created.status, 201) << created.body;
+  const std::string id = json::parse(created.body)["id"];
+  Reply listed = Call("GET", "/api/invoices");
+  EXPECT_EQ(listed.status, 200);
+  EXPECT_EQ(json::parse(listed.body)["total"], 1) << listed.body;
+  EXPECT_NE(listed.body.find("СЧ-API"), std::string::npos);
+  EXPECT_EQ(Call("GET", "/api/invoices?id=" + id).status, 200);
+  EXPECT_EQ(Call("PUT", "/api/invoices", R"({"id":)" + id + R"(,"Комментарий":"правка"})").status, 201);
+  EXPECT_EQ(ToText(vorn::Get(storage::GetByID("Счет", Value(id)).value(), "Комментарий")), "правка");
+
+  Reply moved = Call("PUT", "/api/invoices", R"({"id":)" + id + R"(,"Менеджер":"Пётр"})");
+  EXPECT_EQ(moved.status, 403);
+  EXPECT_EQ(moved.body, R"j({"error": "Доступ запрещен: запись недоступна (RLS Запрет)"})j");
+  EXPECT_EQ(ToText(vorn::Get(storage::GetByID("Счет", Value(id)).value(), "Менеджер")), "api");
+  EXPECT_EQ(Call("DELETE", "/api/invoices?id=" + id).status, 200);
+  EXPECT_FALSE(Exists("Счет", std::stoll(id)));
+}
+
+// Whatever a sender puts into a record, the system's own columns stay the system's: a
+// document saved without the right to post is not posted by a "_posted" sent along, and
+// table-part rows belong to the record they are saved with, whatever "id" and "parent_id"
+// they carry. Every write path: the form's JSON, the CSV import, a configured endpoint.
+TEST_F(RecordAccessTest, SubmittedRecordsNeverSetSystemColumns) {
+  testing::internal::CaptureStdout();
+  const Record work{{"Работа", Value("чужая")}};
+  const int64_t other = Insert("Акт", {{"Номер", "А-ЧУЖОЙ"}, {"Работы", Value::RecordList({work})}});
+  testing::internal::GetCapturedStdout();
+  const Value stored_rows = storage::GetByID("Акт", Value(other))->at("Работы");
+  ASSERT_EQ(stored_rows.AsList().size(), 1u);
+  auto rows_of = [](int64_t act) {
+    auto rows = storage::Query("SELECT id, parent_id, \"Работа\" FROM \"Акт_Работы\" WHERE parent_id = ? ORDER BY id",
+                               {Value(act)});
+    return rows ? ToJson(Value::RecordList(std::move(*rows))) : rows.error().message;
+  };
+  const std::string others = rows_of(other);
+  const std::string row_id = ToText(vorn::Get(stored_rows.AsList()[0].AsRecord(), "id"));
+  const std::string forged_row =
+      R"([{"id":)" + row_id + R"(,"parent_id":)" + std::to_string(other) + R"(,"Работа":"подложная"}])";
+  auto csv_cell = [](std::string text) {
+    for (size_t at = 0; (at = text.find('"', at)) != std::string::npos; at += 2) text.insert(at, "\"");
+    return "\"" + text + "\"";
+  };
+  struct Case {
+    std::string path;
+    std::function<Reply()> send;
+  };
+  std::vector<Case> cases;
+  for (const std::string posted : {"1", "\"1\"", "true", "\"ИСТИНА\""})
+    cases.push_back({"form, _posted " + posted, [=, this] {
+                       return Post("/form/Акт", R"({"Номер":"А-ФОРМА","_posted":)" + posted + R"(,"Работы":)" + forged_row + "}");
+                     }});
+  cases.push_back({"form, post action", [=, this] {
+                     return Post("/form/Акт", R"({"Номер":"А-ФОРМА","_posted":1,"_action":"POST","Работы":)" + forged_row + "}");
+                   }});
+  cases.push_back({"import", [=, this] { return Import("Акт", "Номер;_posted;Работы\nА-ФАЙЛ;1;" + csv_cell(forged_row) + "\n"); }});
+  cases.push_back({"endpoint", [=, this] {
+                     return Call("POST", "/api/acts", R"({"Номер":"А-API","_posted":1,"parent_id":)" + std::to_string(other) +
+                                                          R"(,"Работы":)" + forged_row + "}");
+                   }});
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    Reply reply = c.send();
+    EXPECT_EQ(rows_of(other), others) << reply.body;
+    const std::vector<Record> acts = storage::ListFlat("Акт").value();
+    for (const Record& act : acts) {
+      EXPECT_EQ(storage::ConvertID(vorn::Get(act, "_posted")), 0) << ToJson(Value(act));
+      const int64_t id = storage::ConvertID(vorn::Get(act, "id"));
+      if (id == other) continue;
+      const Record saved = storage::GetByID("Акт", Value(id)).value();
+      for (const Value& row : saved.at("Работы").AsList())
+        EXPECT_EQ(storage::ConvertID(vorn::Get(row.AsRecord(), "parent_id")), id);
+    }
+  }
+  // Every path saved its record (the post action was refused for want of the right).
+  EXPECT_EQ(storage::ListFlat("Акт")->size(), 1u + 4 + 1 + 1);
+  EXPECT_TRUE(storage::QueryRaw("SELECT id FROM \"Журнал_Выручка\"")->empty());
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "web/pages/dynamic_api.h"
 
 #include "engine/api.h"
+#include "web/record_access.h"
 
 namespace vorn::web {
 
@@ -14,7 +15,14 @@ void HandleDynamicAPI(const WebRequest& request, httplib::Response& response) {
     httplib::detail::parse_query_text(http.target.substr(mark + 1), query);
     for (auto& [name, value] : query) api.query.emplace(name, value);  // the first of each name
   }
-  ApiAnswer answer = vorn::HandleDynamicAPI(api);
+  // Endpoints run without a signed-in user: the record gate decides for them.
+  const EndpointGate gate{
+      .holds = [](const std::string& object, const std::string& right) {
+        return RecordAccess::ForEndpoint(object).Holds(right);
+      },
+      .condition = [](const std::string& object) { return RecordAccess::ForEndpoint(object).Condition(); },
+      .visible = [](const std::string& object, int64_t id) { return RecordAccess::ForEndpoint(object).Visible(id); }};
+  ApiAnswer answer = vorn::HandleDynamicAPI(api, gate);
   response.status = answer.status;
   response.set_content(answer.body, "application/json; charset=utf-8");
 }
