@@ -326,6 +326,23 @@ test('messages are shown as text with their line breaks', async () => {
   await page.close();
 });
 
+test('a user who may not save the record cannot upload files into it', async () => {
+  const { page } = await openForm('clerk', '/form/' + encodeURIComponent('Товары') + '/4');
+  const dialogs = [];
+  page.on('dialog', (dialog) => { dialogs.push(dialog.message()); dialog.accept(); });
+  const answer = page.waitForResponse((response) => response.url().endsWith('/api/v1/upload'));
+  await page.locator('.file-upload-input[data-target="field_Фото"]').setInputFiles([
+    { name: 'photo.png', mimeType: 'image/png', buffer: PNG },
+  ]);
+  const refused = await answer;
+  assert.equal(refused.status(), 403);
+  assert.deepEqual(await refused.json(), { error: 'Доступ запрещен: нет прав на изменение' });
+  await page.waitForFunction(() => document.querySelectorAll('#preview_field_Фото .upload-notice').length === 0);
+  assert.deepEqual(dialogs, ['Некоторые файлы не были загружены из-за ошибок сервера.']);
+  assert.equal(await page.locator('#field_Фото').inputValue(), '[]');
+  await page.close();
+});
+
 test('uploaded files show as previews, are kept as a JSON list and can be detached', async () => {
   const { page, seen } = await openForm('admin', '/form/' + encodeURIComponent('Товары') + '/4');
   const dialogs = [];

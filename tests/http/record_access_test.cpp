@@ -159,6 +159,24 @@ class RecordAccessTest : public ConfiguredWebTest {
     return answer ? Reply{answer->status, answer->body} : Reply{};
   }
 
+  Reply Upload(const std::string& object, const std::string& id, const std::string& login = "manager") {
+    httplib::MultipartFormDataItems items = {
+        {"object", object, "", ""}, {"id", id, "", ""}, {"file", "скан", "scan.txt", "text/plain"}};
+    testing::internal::CaptureStdout();
+    auto answer = Client().Post("/api/v1/upload", WithSession(Session(login)), items);
+    testing::internal::GetCapturedStdout();
+    return answer ? Reply{answer->status, answer->body} : Reply{};
+  }
+
+  // How many files were uploaded.
+  size_t Uploaded() const {
+    size_t files = 0;
+    std::error_code error;
+    for (auto& entry : std::filesystem::directory_iterator(dir->path() / "data" / "uploads", error))
+      files += entry.is_regular_file();
+    return files;
+  }
+
   Reply Import(const std::string& object, const std::string& file, const std::string& login = "manager") {
     httplib::MultipartFormDataItems items = {{"file", file, "data.csv", "text/csv"}};
     testing::internal::CaptureStdout();
@@ -195,6 +213,7 @@ class RecordAccessRoutes : public RecordAccessTest {
   using RecordAccessTest::Get;
   using RecordAccessTest::Import;
   using RecordAccessTest::Post;
+  using RecordAccessTest::Upload;
 };
 
 // Every route that reads or writes records, given the object and the id of a record the
@@ -235,6 +254,7 @@ const std::vector<Route> kRoutes = {
     {"import change", [](auto& t, auto& o, auto& id) { return t.Import(o, "id;Комментарий\n" + id + ";взлом\n"); }},
     {"import fractional id", [](auto& t, auto& o, auto& id) { return t.Import(o, "id;Комментарий\n" + id + ".5;взлом\n"); }},
     {"import outside the condition", [](auto& t, auto& o, auto&) { return t.Import(o, "Менеджер;Комментарий\nПётр;взлом\n"); }},
+    {"upload into it", [](auto& t, auto& o, auto& id) { return t.Upload(o, id); }},
     // Configured endpoints act as the configured user "api" (here in the manager's role).
     {"endpoint read", [](auto& t, auto& o, auto& id) { return t.Call("GET", EndpointOf(o) + "?id=" + id); }},
     {"endpoint list", [](auto& t, auto& o, auto&) { return t.Call("GET", EndpointOf(o)); }},
@@ -258,6 +278,7 @@ TEST_F(RecordAccessRoutes, EveryRouteRefusesAHiddenRowAndAnObjectWithoutRights) 
       EXPECT_EQ(reply.body.find("СЕКРЕТ"), std::string::npos);
       EXPECT_FALSE(Succeeded(reply) && reply.body.find("\"count\":0") == std::string::npos);
       EXPECT_EQ(Snapshot(), before);
+      EXPECT_EQ(Uploaded(), 0u);
     }
   }
 }
@@ -272,6 +293,8 @@ TEST_F(RecordAccessTest, OwnRecordsStayReadableAndWritable) {
   EXPECT_TRUE(Succeeded(Post("/form/Счет", R"({"Менеджер":"manager","Комментарий":"новый"})")));
   EXPECT_TRUE(Succeeded(Post("/form/Акт", R"({"Основание":")" + std::to_string(own) + R"("})")));
   EXPECT_TRUE(Succeeded(Import("Счет", "id;Комментарий\n" + std::to_string(own) + ";из файла\n")));
+  EXPECT_EQ(Upload("Счет", std::to_string(own)).status, 201);
+  EXPECT_EQ(Upload("Счет", "").status, 201);
   EXPECT_EQ(ToText(vorn::Get(storage::GetByID("Счет", Value(own)).value(), "Комментарий")), "из файла");
 }
 

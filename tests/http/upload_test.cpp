@@ -11,6 +11,8 @@
 #include <nlohmann/json.hpp>
 
 #include "http/web_fixture.h"
+#include "metadata/registry.h"
+#include "support/metadata_builders.h"
 #include "support/temp_dir.h"
 #include "web/pages/upload.h"
 
@@ -23,12 +25,18 @@ class UploadTest : public WebTest {
  protected:
   void SetUp() override {
     WebTest::SetUp();
+    ASSERT_TRUE(GlobalRegistry().Register(Object("Товары", object_type::kCollection,
+                                                 {Field("Наименование"), Field("Фото", data_type::kFile)})));
+    ASSERT_TRUE(GlobalRegistry().Register(Object("Склады", object_type::kCollection, {Field("Наименование")})));
     session_ = SignIn("admin", "секрет-admin");
     ASSERT_FALSE(session_.empty());
   }
 
-  httplib::Result Upload(const httplib::MultipartFormDataItems& items) {
-    return Client().Post("/api/v1/upload", WithSession(session_), items);
+  // The fields name the record the file goes into, as the form sends them.
+  httplib::Result Upload(httplib::MultipartFormDataItems items, const std::string& session = "") {
+    items.push_back({"object", "Товары", "", ""});
+    items.push_back({"id", "", "", ""});
+    return Client().Post("/api/v1/upload", WithSession(session.empty() ? session_ : session), items);
   }
   httplib::Result UploadFile(const std::string& name, const std::string& content) {
     return Upload({{"file", content, name, "application/octet-stream"}});
@@ -119,6 +127,41 @@ TEST_F(UploadTest, CapsTheSizeOfOneUpload) {
   size_t stored = 0;
   for (auto& entry : std::filesystem::directory_iterator(dir->path() / "data" / "uploads")) stored += entry.is_regular_file();
   EXPECT_EQ(stored, 1u);
+}
+
+// A file goes into a record the user may save: the object must hold files, the id be a
+// whole number, and the user hold the right to create (no id) or to change (an id).
+TEST_F(UploadTest, OnlyWhoMaySaveTheRecordUploadsIntoIt) {
+  const std::string clerk = SignIn("sklad", "sklad-pass");  // reads Товары, nothing more
+  ASSERT_FALSE(clerk.empty());
+  struct Case {
+    std::string object, id, session;
+    int status;
+    std::string error;
+  } cases[] = {
+      {"", "", "", 400, "Не указан объект, к которому прикрепляется файл (поле 'object')"},
+      {"Нет", "", "", 400, "Объект 'Нет' не найден в реестре."},
+      {"Склады", "", "", 400, "В объекте 'Склады' нет полей для файлов"},
+      {"Товары", "2.5", "", 400, "Некорректный идентификатор записи: «2.5» (ожидается целое положительное число)"},
+      {"Товары", "", clerk, 403, "Доступ запрещен: нет прав на создание"},
+      {"Товары", "7", clerk, 403, "Доступ запрещен: нет прав на изменение"},
+      {"Товары", "", "", 201, ""},
+      {"Товары", "7", "", 201, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.object + "/" + c.id);
+    httplib::MultipartFormDataItems items = {{"file", "x", "a.txt", "text/plain"}, {"id", c.id, "", ""}};
+    if (!c.object.empty()) items.push_back({"object", c.object, "", ""});
+    auto answer = Client().Post("/api/v1/upload", WithSession(c.session.empty() ? session_ : c.session), items);
+    ASSERT_TRUE(answer);
+    EXPECT_EQ(answer->status, c.status) << answer->body;
+    if (!c.error.empty()) {
+      EXPECT_EQ(Error(answer), c.error);
+    }
+  }
+  size_t stored = 0;
+  for (auto& entry : std::filesystem::directory_iterator(dir->path() / "data" / "uploads")) stored += entry.is_regular_file();
+  EXPECT_EQ(stored, 2u);
 }
 
 TEST_F(UploadTest, NeedsASession) {

@@ -667,8 +667,11 @@
     renderPreviews(targetId, urls);
   }
 
+  // The record the files go into: the server lets only a user who may save it upload.
   function uploadOne(file) {
     const data = new FormData();
+    data.append('object', objectNameFromPath());
+    data.append('id', recordIdFromPath());
     data.append('file', file);
     return fetch('/api/v1/upload', { method: 'POST', body: data, credentials: 'same-origin' })
       .then(function (response) {
@@ -777,6 +780,11 @@
     } catch (err) {
       return pieces[1];
     }
+  }
+
+  function recordIdFromPath() {
+    const pieces = window.location.pathname.split('/').filter(function (p) { return p !== ''; });
+    return pieces.length > 2 ? pieces[2] : '';
   }
 
   function rowCells(row) { return row.querySelectorAll('input[data-column], textarea[data-column]'); }

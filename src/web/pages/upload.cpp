@@ -7,8 +7,11 @@
 #include <system_error>
 
 #include "core/json.h"
+#include "core/record_id.h"
+#include "metadata/registry.h"
 #include "platform/files.h"
 #include "web/files.h"
+#include "web/record_access.h"
 
 namespace vorn::web {
 namespace {
@@ -29,6 +32,44 @@ void refuse(httplib::Response& response, int status, const std::string& message)
 int64_t nowNanoseconds() {
   return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::system_clock::now().time_since_epoch())
       .count();
+}
+
+// A text field of the multipart form, else the query parameter of that name.
+std::string FormField(const httplib::Request& request, const std::string& name) {
+  auto [first, last] = request.files.equal_range(name);
+  for (auto it = first; it != last; ++it)
+    if (it->second.filename.empty()) return it->second.content;
+  return request.get_param_value(name);
+}
+
+bool HoldsFiles(const ObjectMetadata& object) {
+  for (const auto& field : object.Fields)
+    if (field.Type == data_type::kFile) return true;
+  for (const auto& part : object.TableParts)
+    for (const auto& column : part.Columns)
+      if (column.Type == data_type::kFile) return true;
+  return false;
+}
+
+// A file is uploaded into a record: the form sends its object ("object") and the record's
+// id ("id", none for a new record). The user must be able to save that record, as the
+// form's save would ask: the right to change it and a row the condition shows, or the
+// right to create one. The message of the refusal, or nothing.
+std::optional<std::pair<int, std::string>> UploadRefusal(const WebRequest& request) {
+  const std::string name = FormField(request.http, "object");
+  if (name.empty()) return std::pair{400, std::string("Не указан объект, к которому прикрепляется файл (поле 'object')")};
+  auto object = GlobalRegistry().Find(name);
+  if (!object) return std::pair{400, "Объект '" + name + "' не найден в реестре."};
+  if (!HoldsFiles(*object)) return std::pair{400, "В объекте '" + name + "' нет полей для файлов"};
+  auto id = ReadRecordID(FormField(request.http, "id"));
+  if (!id) return std::pair{400, id.error().message};
+  RecordAccess access(request.user_login, name);
+  if (*id == 0)
+    return access.Holds("ДОБАВЛЕНИЕ") ? std::nullopt
+                                      : std::optional(std::pair{403, std::string("Доступ запрещен: нет прав на создание")});
+  if (!access.Holds("ИЗМЕНЕНИЕ")) return std::pair{403, std::string("Доступ запрещен: нет прав на изменение")};
+  if (auto visible = access.Visible(*id); !visible) return std::pair{403, visible.error().message};
+  return std::nullopt;
 }
 
 }  // namespace
@@ -74,9 +115,14 @@ void HandleUpload(const WebRequest& request, httplib::Response& response) {
     return;
   }
   size_t total = 0;
-  for (const auto& [name, part] : http.files) total += part.content.size();
+  for (const auto& [name, part] : http.files)
+    if (!part.filename.empty()) total += part.content.size();
   if (total > kMaxUploadBytes) {
     refuse(response, 413, "Ошибка обработки формы или файл слишком большой (макс 10МБ)");
+    return;
+  }
+  if (auto refusal = UploadRefusal(request)) {
+    refuse(response, refusal->first, refusal->second);
     return;
   }
   const httplib::MultipartFormData* file = UploadedFile(http, "file");

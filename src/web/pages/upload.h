@@ -1,6 +1,8 @@
 #pragma once
 // "/api/v1/upload": stores one uploaded file under data/uploads, named by the nanosecond
-// clock, and answers with the address "/uploads/" serves it under.
+// clock, and answers with the address "/uploads/" serves it under. The file is uploaded
+// into a record (fields "object" and "id" beside "file") of an object with a file field,
+// and only by a user who may save that record (record_access.h).
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
