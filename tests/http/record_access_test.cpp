@@ -454,6 +454,14 @@ TEST_F(RecordAccessTest, SubmittedRecordsNeverSetSystemColumns) {
   }
   // Every path saved its record (the post action was refused for want of the right).
   EXPECT_EQ(storage::ListFlat("Акт")->size(), 1u + 4 + 1 + 1);
+  // The form takes JSON only: a form-encoded body is refused and writes nothing.
+  testing::internal::CaptureStdout();
+  auto encoded = Client().Post("/form/Акт", WithSession(Session("manager")), "Номер=А-ПОЛЯ&_posted=1",
+                               "application/x-www-form-urlencoded");
+  testing::internal::GetCapturedStdout();
+  ASSERT_TRUE(encoded);
+  EXPECT_EQ(encoded->body, R"({"error":"Ошибка формата данных","success":false})");
+  EXPECT_EQ(storage::ListFlat("Акт")->size(), 1u + 4 + 1 + 1);
   EXPECT_TRUE(storage::QueryRaw("SELECT id FROM \"Журнал_Выручка\"")->empty());
 }
 
