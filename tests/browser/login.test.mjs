@@ -10,6 +10,7 @@ import { tmpdir } from 'node:os';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { chromium } from 'playwright-core';
+import { acquireLock, releaseLock } from './vorn.mjs';
 
 const root = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../..');
 const buildDir = path.resolve(root, process.env.BUILD_DIR || 'build');
@@ -20,6 +21,7 @@ const base = 'http://localhost:8080';
 let workdir;
 let server;
 let serverExit = null;
+let locked = false;  // the shared lock of port 8080 is ours
 let browser;
 
 async function waitForServer(deadlineMs) {
@@ -64,6 +66,8 @@ function configuredPassword(login) {
 before(async () => {
   workdir = mkdtempSync(path.join(tmpdir(), 'vorn-browser-'));
   mkdirSync(artifacts, { recursive: true });
+  await acquireLock();
+  locked = true;
   await waitForFreePort(60000);
   const log = createWriteStream(path.join(artifacts, 'server.log'));
   server = spawn(binary, [], { cwd: workdir, stdio: ['ignore', 'pipe', 'pipe'] });
@@ -89,6 +93,7 @@ after(async () => {
     await ended;
   }
   if (workdir) rmSync(workdir, { recursive: true, force: true });
+  if (locked) releaseLock();
 });
 
 test('a wrong password keeps the user on the login page with the error', async () => {
