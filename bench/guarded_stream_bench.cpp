@@ -3,7 +3,8 @@
 // own socket stream does (wait for readability, recv through a 4 KiB buffer). A writer
 // thread keeps a socket pair full of requests; each iteration reads one request the way
 // the library's parser does: the header section a byte at a time, then the body in
-// 4 KiB reads. The run ends with the ratio of the two throughputs of the same run.
+// 4 KiB reads. The run ends with the ratios of the two throughputs and of the CPU time
+// per request, measured in the same run.
 #include <benchmark/benchmark.h>
 #include <poll.h>
 #include <sys/socket.h>
@@ -133,32 +134,39 @@ void BM_GuardedStream(benchmark::State& state) { ReadRequests<web::GuardedStream
 BENCHMARK(BM_PlainStream)->Arg(0)->Arg(4096)->Arg(1 << 20)->UseRealTime();
 BENCHMARK(BM_GuardedStream)->Arg(0)->Arg(4096)->Arg(1 << 20)->UseRealTime();
 
-// Prints the runs as usual, then the guarded stream's throughput as a share of the plain
-// one's for each body size.
+// Prints the runs as usual, then for each body size the guarded stream's throughput and CPU
+// time per request as shares of the plain one's.
 class RatioReporter : public benchmark::ConsoleReporter {
  public:
   void ReportRuns(const std::vector<Run>& runs) override {
     ConsoleReporter::ReportRuns(runs);
     for (const Run& run : runs) {
+      // With repetitions, the means stand for the runs.
+      if (run.run_type == Run::RT_Aggregate && run.aggregate_name != "mean") continue;
       std::string name = run.benchmark_name();
       size_t slash = name.find('/');
       std::string size = slash == std::string::npos ? "" : name.substr(slash + 1, name.find('/', slash + 1) - slash - 1);
       double bytes = run.counters.count("bytes_per_second") ? double(run.counters.at("bytes_per_second")) : 0;
-      (name.starts_with("BM_Guarded") ? guarded_ : plain_)[size] = bytes;
+      (name.starts_with("BM_Guarded") ? guarded_ : plain_)[size] = {bytes, run.GetAdjustedCPUTime()};
     }
   }
   void Finalize() override {
     ConsoleReporter::Finalize();
     for (const auto& [size, plain] : plain_) {
       auto guarded = guarded_.find(size);
-      if (guarded == guarded_.end() || plain <= 0) continue;
-      std::cout << "guarded/plain throughput, body " << size << " bytes: " << guarded->second / plain << "\n";
+      if (guarded == guarded_.end() || plain.bytes <= 0 || guarded->second.cpu <= 0) continue;
+      std::cout << "body " << size << " bytes: guarded/plain throughput " << guarded->second.bytes / plain.bytes
+                << ", CPU time per request guarded/plain " << guarded->second.cpu / plain.cpu << "\n";
     }
   }
 
  private:
-  std::map<std::string, double> plain_;
-  std::map<std::string, double> guarded_;
+  struct Figures {
+    double bytes = 0;  // per second of real time
+    double cpu = 0;    // CPU time per request
+  };
+  std::map<std::string, Figures> plain_;
+  std::map<std::string, Figures> guarded_;
 };
 
 }  // namespace
