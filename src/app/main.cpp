@@ -3,7 +3,8 @@
 // configuration file, it only checks that file and exits (0: it loads, 1: it does not).
 #include <ctime>
 #include <iostream>
-#include <string_view>
+#include <string>
+#include <vector>
 
 #include <fmt/format.h>
 
@@ -12,15 +13,18 @@
 #include "app/startup.h"
 #include "core/log.h"
 #include "core/uptime.h"
+#include "platform/command_line.h"
 #include "platform/status_window.h"
 #include "storage/storage.h"
 #include "web/server.h"
 
 int main(int argc, char** argv) {
   using namespace vorn;
-  if (argc == 2 && std::string_view(argv[1]) == app::kHashPasswordOption)
+  const std::vector<std::string> arguments = platform::Utf8Arguments(argc, argv);
+  if (arguments.size() == 2 && arguments[1] == app::kHashPasswordOption)
     return app::HashPasswordCommand(std::cin, std::cout, std::cerr);
-  if (argc == 2 && argv[1][0] != '-') return app::CheckConfigurationFile(argv[1]);
+  if (arguments.size() == 2 && !arguments[1].empty() && arguments[1][0] != '-')
+    return app::CheckConfigurationFile(arguments[1]);
   RecordStartTime();
   PrepareStatusWindow();
   app::RegisterComponents(GlobalRegistry());

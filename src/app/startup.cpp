@@ -9,6 +9,7 @@
 
 #include "core/embedded.h"
 #include "core/log.h"
+#include "core/utf8_path.h"
 #include "platform/files.h"
 #include "storage/storage.h"
 
@@ -27,19 +28,19 @@ void LogStandardError(const std::string& message) {
 
 Status WriteNewFile(const fs::path& path, std::string_view bytes) {
   int fd = platform::CreateNewFile(path, 0644);
-  if (fd < 0) return Fail(fmt::format("open {}: {}", path.string(), std::strerror(errno)));
+  if (fd < 0) return Fail(fmt::format("open {}: {}", Utf8FromPath(path), std::strerror(errno)));
   if (!platform::WriteAll(fd, bytes)) {
     std::string reason = std::strerror(errno);
     platform::CloseFile(fd);
-    return Fail(fmt::format("write {}: {}", path.string(), reason));
+    return Fail(fmt::format("write {}: {}", Utf8FromPath(path), reason));
   }
-  if (!platform::CloseFile(fd)) return Fail(fmt::format("close {}: {}", path.string(), std::strerror(errno)));
+  if (!platform::CloseFile(fd)) return Fail(fmt::format("close {}: {}", Utf8FromPath(path), std::strerror(errno)));
   return Ok();
 }
 
 }  // namespace
 
-std::string PathText(const fs::path& base, const fs::path& relative) { return (base / relative).string(); }
+std::string PathText(const fs::path& base, const fs::path& relative) { return Utf8FromPath(base / relative); }
 
 void PrepareEnvironment(const fs::path& base) {
   if (platform::PathMissing(base / kDataDir)) {

@@ -11,6 +11,7 @@
 #include <fmt/format.h>
 
 #include "core/log.h"
+#include "core/utf8_path.h"
 #include "engine/scheduler.h"
 
 namespace vorn {
@@ -30,13 +31,13 @@ Result<std::string> readConfiguration(const std::string& path) {
     return Fail(fmt::format("не удалось прочитать файл {}: {}", path, reason));
   };
   std::error_code code;
-  const auto status = std::filesystem::status(path, code);
+  const auto status = std::filesystem::status(PathFromUtf8(path), code);
   if (status.type() == std::filesystem::file_type::not_found)
     return fail(code ? code.message() : std::generic_category().message(ENOENT));
   if (code) return fail(code.message());
   if (status.type() == std::filesystem::file_type::directory) return fail("это папка, а не файл");
   if (status.type() != std::filesystem::file_type::regular) return fail("это не обычный файл");
-  std::ifstream in(path, std::ios::binary);
+  std::ifstream in(PathFromUtf8(path), std::ios::binary);
   std::stringstream buffer;
   if (in) buffer << in.rdbuf();
   if (!in || in.bad()) return fail(std::strerror(errno));

@@ -14,6 +14,7 @@
 #include <fmt/format.h>
 
 #include "core/log.h"
+#include "core/utf8_path.h"
 #include "storage/database.h"
 #include "storage/maintenance.h"
 #include "storage/storage.h"
@@ -77,7 +78,7 @@ std::string Stamp(std::time_t when) {
 // The file of the main database of `conn` (empty for a database in memory).
 fs::path DatabaseFile(Connection& conn) {
   const char* file = sqlite3_db_filename(conn.handle(), "main");
-  return file ? fs::path(file) : fs::path();
+  return file ? PathFromUtf8(file) : fs::path();
 }
 
 Error SqliteError(sqlite3* db, std::string_view what) {
@@ -93,7 +94,7 @@ Status CopyAndCheck(Connection& source, const fs::path& target) {
     sqlite3*& db;
     ~Closer() { sqlite3_close_v2(db); }
   } closer{copy};
-  if (sqlite3_open_v2(target.string().c_str(), &copy, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) != SQLITE_OK)
+  if (sqlite3_open_v2(Utf8FromPath(target).c_str(), &copy, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) != SQLITE_OK)
     return Fail(SqliteError(copy, "не удалось создать файл копии"));
   sqlite3_backup* backup = sqlite3_backup_init(copy, "main", source.handle(), "main");
   if (!backup) return Fail(SqliteError(copy, "не удалось начать копирование"));
@@ -144,7 +145,7 @@ Result<BackupFile> CreateBackup(std::string_view kind) {
   fs::path folder = source.parent_path() / "backups";
   std::error_code error;
   fs::create_directories(folder, error);
-  if (error) return Fail(fmt::format("не удалось создать папку {}: {}", folder.string(), error.message()));
+  if (error) return Fail(fmt::format("не удалось создать папку {}: {}", Utf8FromPath(folder), error.message()));
 
   std::string stamp = Stamp(std::time(nullptr));
   std::string name = fmt::format("{}{}-{}{}", kPrefix, stamp, kind, kSuffix);
@@ -154,7 +155,7 @@ Result<BackupFile> CreateBackup(std::string_view kind) {
   // always whole.
   const fs::path partial = folder / (name + ".partial");
   auto remove_partial = [&] {
-    for (const char* suffix : {"", "-journal", "-wal", "-shm"}) fs::remove(partial.string() + suffix, error);
+    for (const char* suffix : {"", "-journal", "-wal", "-shm"}) fs::remove(fs::path(partial) += suffix, error);
   };
   remove_partial();
   if (auto copied = CopyAndCheck(**lease, partial); !copied) {
@@ -169,7 +170,7 @@ Result<BackupFile> CreateBackup(std::string_view kind) {
   }
   auto file = ParseName(name);
   file->bytes = static_cast<int64_t>(fs::file_size(target, error));
-  LogStamped("STORAGE", fmt::format("Резервная копия создана: {} ({} байт)", target.string(), file->bytes));
+  LogStamped("STORAGE", fmt::format("Резервная копия создана: {} ({} байт)", Utf8FromPath(target), file->bytes));
   return *file;
 }
 
@@ -181,12 +182,12 @@ Result<std::vector<BackupFile>> ListBackups() {
   if (!fs::exists(folder, error)) return files;
   for (const auto& entry : fs::directory_iterator(folder, error)) {
     if (!entry.is_regular_file(error)) continue;
-    auto file = ParseName(entry.path().filename().string());
+    auto file = ParseName(Utf8FromPath(entry.path().filename()));
     if (!file) continue;
     file->bytes = static_cast<int64_t>(entry.file_size(error));
     files.push_back(std::move(*file));
   }
-  if (error) return Fail(fmt::format("не удалось прочитать папку {}: {}", folder.string(), error.message()));
+  if (error) return Fail(fmt::format("не удалось прочитать папку {}: {}", Utf8FromPath(folder), error.message()));
   // Newest first; of copies made in the same second the later has the longer name ("-2").
   std::ranges::sort(files, [](const BackupFile& a, const BackupFile& b) {
     return std::tuple(a.stamp, a.name.size(), a.name) > std::tuple(b.stamp, b.name.size(), b.name);

@@ -10,6 +10,7 @@
 
 #include "templating/page_templates.h"
 #include "core/unicode.h"
+#include "core/utf8_path.h"
 
 namespace vorn::web {
 namespace fs = std::filesystem;
@@ -121,7 +122,7 @@ void handleUploads(const WebRequest& request, httplib::Response& response) {
   std::error_code ec;
   fs::path folder = fs::canonical(kUploadsDir, ec);
   if (ec) return NotFound(response);
-  fs::path file = fs::canonical(folder / *name, ec);
+  fs::path file = fs::canonical(folder / PathFromUtf8(*name), ec);
   if (ec) return NotFound(response);
   // Links inside the folder must not lead out of it either. Compared by path elements, not
   // as text, so that separators and names beyond ASCII read the same on every system.

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "support/temp_dir.h"
+#include "core/utf8_path.h"
 
 namespace vorn {
 namespace {
@@ -19,7 +20,7 @@ struct Checked {
 
 // Runs the program in `dir` with `argument` (quoted for the shell by the caller).
 Checked RunChecked(const test::TempDir& dir, const std::string& argument) {
-  const std::string command = "cd '" + dir.path().string() + "' && '" VORN_BINARY "' " + argument + " 2>&1";
+  const std::string command = "cd '" + Utf8FromPath(dir.path()) + "' && '" VORN_BINARY "' " + argument + " 2>&1";
   FILE* pipe = ::popen(command.c_str(), "r");
   if (pipe == nullptr) return {-1, "popen failed"};
   std::string out;

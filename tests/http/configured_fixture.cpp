@@ -1,4 +1,5 @@
 #include "http/configured_fixture.h"
+#include "core/utf8_path.h"
 
 #include "dsl/dsl_parser_wrapper.h"
 #include "metadata/registry.h"
@@ -13,7 +14,7 @@ void ConfiguredWebTest::Load(const std::string& config) {
   dsl::DslParserWrapper parser(registry);
   ASSERT_TRUE(parser.Parse(config));
   ASSERT_TRUE(parser.Errors().empty()) << parser.Errors().front();
-  auto connected = storage::Connect((dir->path() / "data" / "vorn.db").string());
+  auto connected = storage::Connect(Utf8FromPath(dir->path() / "data" / "vorn.db"));
   ASSERT_TRUE(connected) << connected.error().message;
   auto synced = storage::SyncSchema(registry.GetAll());
   ASSERT_TRUE(synced) << synced.error().message;

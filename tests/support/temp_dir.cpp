@@ -11,7 +11,7 @@ TempDir::TempDir() {
   // create_directory reports whether it made the folder, so a name taken meanwhile is skipped.
   std::random_device random;
   for (int attempt = 0; attempt < 100; ++attempt) {
-    auto candidate = std::filesystem::temp_directory_path() / ("vorn-test-" + std::to_string(random()));
+    auto candidate = std::filesystem::temp_directory_path() / PathFromUtf8("vorn-тест папка-" + std::to_string(random()));
     if (std::filesystem::create_directory(candidate)) {
       path_ = candidate;
       return;

@@ -1,7 +1,11 @@
 #pragma once
-// A fresh temporary folder, removed with everything in it when the object goes away.
+// A fresh temporary folder, removed with everything in it when the object goes away. Its name
+// holds Cyrillic letters and a blank, as the folders of many users do, so every test that
+// works in one also proves that such paths reach the files they name.
 #include <filesystem>
 #include <string>
+
+#include "core/utf8_path.h"
 
 namespace vorn::test {
 
@@ -13,7 +17,7 @@ class TempDir {
   TempDir& operator=(const TempDir&) = delete;
 
   const std::filesystem::path& path() const { return path_; }
-  std::filesystem::path operator/(const std::string& name) const { return path_ / name; }
+  std::filesystem::path operator/(const std::string& name) const { return path_ / PathFromUtf8(name); }
 
  private:
   std::filesystem::path path_;

@@ -8,12 +8,13 @@
 #include <vector>
 
 #include "metadata/registry.h"
+#include "core/utf8_path.h"
 #include "storage/storage.h"
 #include "support/temp_dir.h"
 
 namespace vorn::test {
 
-inline std::string DatabaseFile(const TempDir& dir) { return (dir / "vorn.db").string(); }
+inline std::string DatabaseFile(const TempDir& dir) { return Utf8FromPath(dir / "vorn.db"); }
 
 // Opens a new database file in `dir`; call storage::Disconnect() when the test ends.
 inline void ConnectFresh(const TempDir& dir) {

@@ -7,6 +7,7 @@
 #include <httplib.h>
 
 #include "core/log.h"
+#include "core/utf8_path.h"
 #include "storage/maintenance.h"
 #include "storage/storage.h"
 #include "ui/html_escape.h"
@@ -73,7 +74,7 @@ void download(httplib::Response& response, const std::string& name) {
   auto files = storage::ListBackups();
   bool listed = files && std::ranges::any_of(*files, [&](const storage::BackupFile& f) { return f.name == name; });
   if (!listed) return WriteText(response, 404, "Резервная копия не найдена");
-  auto path = storage::BackupFolder() / name;
+  auto path = storage::BackupFolder() / PathFromUtf8(name);
   auto file = std::make_shared<std::ifstream>(path, std::ios::binary);
   std::error_code error;
   auto size = std::filesystem::file_size(path, error);

@@ -5,6 +5,7 @@
 #include <thread>
 
 #include "app/startup.h"
+#include "core/utf8_path.h"
 #include "storage/storage.h"
 #include "support/temp_dir.h"
 
@@ -47,7 +48,7 @@ TEST(ConfigurationLoad, CleanConfigurationLoads) {
   app::RegisterComponents(registry);
   Engine engine = NewEngine(registry);
   testing::internal::CaptureStdout();
-  auto loaded = engine.LoadFile((dir / "dsl_scripts/main.vorn").string());
+  auto loaded = engine.LoadFile(Utf8FromPath(dir / "dsl_scripts/main.vorn"));
   std::string out = testing::internal::GetCapturedStdout();
   EXPECT_TRUE(loaded) << out;
   EXPECT_EQ(registry.GetUser("admin").first.Role, "Администратор");

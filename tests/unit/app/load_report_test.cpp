@@ -7,6 +7,7 @@
 #include <functional>
 
 #include "app/check_configuration.h"
+#include "core/utf8_path.h"
 #include "app/startup.h"
 #include "support/temp_dir.h"
 
@@ -50,7 +51,7 @@ TEST(LoadReport, AnythingButARegularFileIsRefusedAndStartsLimitedMode) {
     fs::create_directories(dir / "dsl_scripts");
     prepare(dir / "dsl_scripts/main.vorn");
     Loaded result = LoadFrom(dir);
-    const std::string path = (dir / "dsl_scripts" / "main.vorn").string();
+    const std::string path = Utf8FromPath(dir / "dsl_scripts" / "main.vorn");
     EXPECT_FALSE(result.loaded) << reason;
     const std::string error = "не удалось прочитать файл " + path + ": " + reason;
     EXPECT_THAT(result.out, HasSubstr("[Сервер] Ошибка загрузки конфигурации: " + error + "\n"));
@@ -81,7 +82,7 @@ TEST(LoadReport, EveryLoadEndsWithItsCountsAndSaysWhenNobodyCanSignIn) {
     test::WriteFile(dir / "dsl_scripts/main.vorn", c.text);
     Loaded result = LoadFrom(dir);
     EXPECT_EQ(result.loaded, c.loaded) << c.text;
-    const std::string path = (dir / "dsl_scripts" / "main.vorn").string();
+    const std::string path = Utf8FromPath(dir / "dsl_scripts" / "main.vorn");
     EXPECT_THAT(result.out, HasSubstr("[\x1b[34mENGINE\x1b[0m] Итог загрузки " + path + ": " + c.summary + "\n"))
         << result.out;
     const std::string critical =
@@ -124,10 +125,10 @@ TEST(LoadReport, CheckOfAFileListsItsRemarksAndAnswersWithTheExitStatus) {
     test::TempDir dir;
     test::WriteFile(dir / "проверка.vorn", c.text);
     testing::internal::CaptureStdout();
-    const int status = app::CheckConfigurationFile((dir / "проверка.vorn").string());
+    const int status = app::CheckConfigurationFile(Utf8FromPath(dir / "проверка.vorn"));
     const std::string out = testing::internal::GetCapturedStdout();
     EXPECT_EQ(status, c.status) << out;
-    EXPECT_THAT(out, HasSubstr("Проверка файла " + (dir / "проверка.vorn").string() + ":\n"));
+    EXPECT_THAT(out, HasSubstr("Проверка файла " + Utf8FromPath(dir / "проверка.vorn") + ":\n"));
     for (const auto& line : c.lines) EXPECT_THAT(out, HasSubstr(line + "\n")) << out;
     // Nothing but the checked file is touched.
     EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 1);

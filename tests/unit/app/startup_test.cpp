@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "app/startup.h"
+#include "core/utf8_path.h"
 #include "core/embedded.h"
 #include "support/temp_dir.h"
 
@@ -88,17 +89,17 @@ TEST(Engine, LoadFileReportsSyntaxErrorsAndRunSyncsSchema) {
   Engine engine = NewEngine(registry);
 
   testing::internal::CaptureStdout();
-  EXPECT_TRUE(engine.LoadFile((dir / "main.vorn").string()));
+  EXPECT_TRUE(engine.LoadFile(Utf8FromPath(dir / "main.vorn")));
   parser->errors = {"строка 1: ошибка"};
-  auto failed = engine.LoadFile((dir / "main.vorn").string());
+  auto failed = engine.LoadFile(Utf8FromPath(dir / "main.vorn"));
   std::string out = testing::internal::GetCapturedStdout();
   ASSERT_FALSE(failed);
   EXPECT_EQ(failed.error().Text(), "ошибки синтаксического анализа");
-  EXPECT_NE(out.find("Загрузка файла: " + (dir / "main.vorn").string() + " (3 байт)"), std::string::npos);
+  EXPECT_NE(out.find("Загрузка файла: " + Utf8FromPath(dir / "main.vorn") + " (3 байт)"), std::string::npos);
   EXPECT_NE(out.find("успешно обработан."), std::string::npos);
   EXPECT_NE(out.find("  - строка 1: ошибка\n"), std::string::npos);
 
-  auto missing = engine.LoadFile((dir / "none.vorn").string());
+  auto missing = engine.LoadFile(Utf8FromPath(dir / "none.vorn"));
   ASSERT_FALSE(missing);
   EXPECT_NE(missing.error().Text().find("не удалось прочитать файл"), std::string::npos);
 

@@ -9,6 +9,7 @@
 #include <fmt/format.h>
 
 #include "storage/maintenance.h"
+#include "core/utf8_path.h"
 #include "storage/storage.h"
 #include "unit/storage/storage_fixture.h"
 
@@ -21,7 +22,7 @@ namespace fs = std::filesystem;
 std::vector<std::string> RowsOf(const fs::path& file, const std::string& sql) {
   std::vector<std::string> rows;
   sqlite3* db = nullptr;
-  if (sqlite3_open_v2(file.string().c_str(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
+  if (sqlite3_open_v2(Utf8FromPath(file).c_str(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
     ADD_FAILURE() << "cannot open " << file << ": " << sqlite3_errmsg(db);
     sqlite3_close(db);
     return rows;
@@ -66,7 +67,7 @@ TEST_F(BackupTest, ACopyIsAWholeCheckedFileOfItsOwnBesideTheDatabase) {
   EXPECT_EQ(made.bytes, static_cast<int64_t>(fs::file_size(file)));
   // Standing alone: no write-ahead log beside it, no unfinished file left behind.
   EXPECT_EQ(RowsOf(file, "PRAGMA journal_mode"), std::vector<std::string>{"delete"});
-  EXPECT_FALSE(fs::exists(file.string() + "-wal"));
+  EXPECT_FALSE(fs::exists(fs::path(file) += "-wal"));
   EXPECT_EQ(std::distance(fs::directory_iterator(dir_ / "backups"), fs::directory_iterator()), 1);
   EXPECT_EQ(RowsOf(file, "PRAGMA integrity_check"), std::vector<std::string>{"ok"});
   EXPECT_EQ(RowsOf(file, "SELECT Наименование, Цена FROM Товары"), std::vector<std::string>{"Стол|1500.0"});

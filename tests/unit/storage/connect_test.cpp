@@ -1,6 +1,7 @@
 #include <thread>
 
 #include "core/log.h"
+#include "core/utf8_path.h"
 #include "storage_fixture.h"
 
 namespace vorn::test {
@@ -47,7 +48,7 @@ TEST_F(ConnectTest, PrintsTheStampedStorageLine) {
 
 TEST_F(ConnectTest, OptionsAfterQuestionMarkReplaceTheDefaults) {
   testing::internal::CaptureStdout();
-  const std::string path = (dir_ / "other.db").string() + "?_pragma=busy_timeout(1234)";
+  const std::string path = Utf8FromPath(dir_ / "other.db") + "?_pragma=busy_timeout(1234)";
   auto connected = storage::Connect(path);
   std::string out = testing::internal::GetCapturedStdout();
   ASSERT_TRUE(connected) << connected.error().message;
@@ -57,7 +58,7 @@ TEST_F(ConnectTest, OptionsAfterQuestionMarkReplaceTheDefaults) {
 
   // Without any busy-timeout option none is set.
   testing::internal::CaptureStdout();
-  ASSERT_TRUE(storage::Connect((dir_ / "third.db").string() + "?cache=private"));
+  ASSERT_TRUE(storage::Connect(Utf8FromPath(dir_ / "third.db") + "?cache=private"));
   testing::internal::GetCapturedStdout();
   EXPECT_EQ(ToText(Get(Select("PRAGMA busy_timeout").front(), "timeout")), "0");
   EXPECT_TRUE(std::filesystem::exists(dir_ / "third.db"));
@@ -68,9 +69,9 @@ TEST_F(ConnectTest, FailuresCarryTheirStage) {
     std::string path;
     std::string prefix;
   } cases[] = {
-      {(dir_ / "missing" / "x.db").string(), "ошибка открытия базы данных: "},
-      {(dir_ / "bad.db").string() + "?_pragma=busy_timeout(1;DROP)", "ошибка открытия базы данных: "},
-      {(dir_ / "notadb.db").string(), "ошибка настройки БД (PRAGMA): "},
+      {Utf8FromPath(dir_ / "missing" / "x.db"), "ошибка открытия базы данных: "},
+      {Utf8FromPath(dir_ / "bad.db") + "?_pragma=busy_timeout(1;DROP)", "ошибка открытия базы данных: "},
+      {Utf8FromPath(dir_ / "notadb.db"), "ошибка настройки БД (PRAGMA): "},
   };
   WriteFile(dir_ / "notadb.db", std::string(4096, 'x'));
   for (const auto& c : cases) {
@@ -120,7 +121,7 @@ TEST_F(ConnectTest, UtfLowerFoldsEveryKindOfValue) {
 TEST_F(ConnectTest, SqliteStorageServiceForwards) {
   auto service = std::make_shared<storage::SqliteStorage>();
   testing::internal::CaptureStdout();
-  EXPECT_TRUE(service->Connect((dir_ / "service.db").string()));
+  EXPECT_TRUE(service->Connect(Utf8FromPath(dir_ / "service.db")));
   EXPECT_TRUE(service->SyncSchema({Object("Товары", object_type::kCollection, {Field("Наименование")})}));
   testing::internal::GetCapturedStdout();
   EXPECT_TRUE(std::filesystem::exists(dir_ / "service.db"));

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "core/embedded.h"
+#include "core/utf8_path.h"
 #include "core/json.h"
 #include "support/metadata_builders.h"
 #include "support/temp_dir.h"
@@ -25,7 +26,7 @@ std::string RunScenario(const std::string& scenario) {
   if (std::system("node --version >/dev/null 2>&1") != 0) return "SKIP";
   test::TempDir dir;
   test::WriteFile(dir / "scenario.js", std::string(test::kMiniDom) + "\n" + scenario);
-  const std::string command = "node '" + (dir / "scenario.js").string() + "' 2>&1";
+  const std::string command = "node '" + Utf8FromPath(dir / "scenario.js") + "' 2>&1";
   std::string out;
   if (FILE* pipe = popen(command.c_str(), "r")) {
     char buf[512];

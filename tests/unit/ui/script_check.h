@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "support/temp_dir.h"
+#include "core/utf8_path.h"
 
 namespace vorn {
 
@@ -15,7 +16,7 @@ inline void ExpectValidScript(const std::string& body) {
   if (std::system("node --version >/dev/null 2>&1") != 0) GTEST_SKIP() << "node is not installed";
   test::TempDir dir;
   test::WriteFile(dir / "script.js", "(function() {\n" + body + "\n});\n");
-  const std::string command = "node --check '" + (dir / "script.js").string() + "' 2>&1";
+  const std::string command = "node --check '" + Utf8FromPath(dir / "script.js") + "' 2>&1";
   EXPECT_EQ(std::system(command.c_str()), 0) << body;
 }
 

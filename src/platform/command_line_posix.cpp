@@ -1,0 +1,7 @@
+#include "platform/command_line.h"
+
+namespace vorn::platform {
+
+std::vector<std::string> Utf8Arguments(int argc, char** argv) { return std::vector<std::string>(argv, argv + argc); }
+
+}  // namespace vorn::platform
