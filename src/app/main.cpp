@@ -20,6 +20,7 @@
 
 int main(int argc, char** argv) {
   using namespace vorn;
+  platform::UseUtf8Console();
   const std::vector<std::string> arguments = platform::Utf8Arguments(argc, argv);
   if (arguments.size() == 2 && arguments[1] == app::kHashPasswordOption)
     return app::HashPasswordCommand(std::cin, std::cout, std::cerr);

@@ -4,4 +4,6 @@ namespace vorn::platform {
 
 std::vector<std::string> Utf8Arguments(int argc, char** argv) { return std::vector<std::string>(argv, argv + argc); }
 
+void UseUtf8Console() {}
+
 }  // namespace vorn::platform

@@ -10,8 +10,7 @@
 namespace vorn {
 
 // Call first thing in main, before any thread starts. On POSIX systems every thread then
-// inherits the blocked termination signals and only RunStatusWindow receives them; on
-// Windows the console is set to UTF-8 output with colour sequences.
+// inherits the blocked termination signals and only RunStatusWindow receives them.
 void PrepareStatusWindow();
 // Never returns.
 [[noreturn]] void RunStatusWindow(const std::string& url);

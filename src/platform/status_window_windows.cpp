@@ -148,13 +148,7 @@ HWND MakeButton(HWND parent, const wchar_t* text, int id, int y, int height, DWO
 
 }  // namespace
 
-void PrepareStatusWindow() {
-  // Log lines are UTF-8 with colour sequences: let the console show both.
-  SetConsoleOutputCP(CP_UTF8);
-  HANDLE out = GetStdHandle(STD_OUTPUT_HANDLE);
-  DWORD mode = 0;
-  if (GetConsoleMode(out, &mode)) SetConsoleMode(out, mode | ENABLE_VIRTUAL_TERMINAL_PROCESSING);
-}
+void PrepareStatusWindow() {}
 
 void RunStatusWindow(const std::string& url) {
   // The main thread is the one system thread every window call happens on.

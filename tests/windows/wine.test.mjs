@@ -1,11 +1,11 @@
 // The Windows program vorn.exe under Wine on a virtual X display (scripts/test-windows sets
 // up WINEPREFIX, DISPLAY and VORN_EXE): first start in an empty folder whose path holds
 // Cyrillic letters and blanks, a document posted through HTTP, its report and print form, a
-// restart, the status window checked by the pixels of a screenshot, and the two ways of
-// ending the program.
+// backup, a configuration checked by a Cyrillic file name, a restart, the status window
+// checked by the pixels of a screenshot, and the two ways of ending the program.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { spawn, execFileSync } from 'node:child_process';
+import { spawn, spawnSync, execFileSync } from 'node:child_process';
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
@@ -263,6 +263,30 @@ test('vorn.exe under Wine', { timeout: 900000 }, async (t) => {
       for (const text of ['ООО Ромашка', 'Стол', '10000.00', 'Десять тысяч рублей 00 коп.'])
         assert.ok(printed.body.includes(text), 'print form lacks ' + text);
       assert.ok(!printed.body.includes('{{'), 'print form keeps a directive');
+    });
+
+    await t.test('a backup made by the administrator lands beside the database and downloads', async () => {
+      // The database's own path, which SQLite gives back in full, holds the Cyrillic folder.
+      const cookie = await signIn('admin', 'Vorn-Admin-2025');
+      const made = await fetch(BASE + '/backups', { method: 'POST', headers: { Cookie: cookie } });
+      const answer = await made.text();
+      assert.equal(made.status, 200, answer);
+      const name = (answer.match(/Резервная копия создана: ([^<\s]+)/) || [])[1];
+      assert.ok(name, 'no backup was reported:\n' + answer);
+      assert.ok(fs.existsSync(path.join(dir, 'data', 'backups', name)), 'the backup file is in data/backups');
+      const download = await fetch(BASE + '/backups/' + name, { headers: { Cookie: cookie } });
+      assert.equal(download.status, 200);
+      const bytes = Buffer.from(await download.arrayBuffer());
+      assert.equal(bytes.subarray(0, 16).toString('latin1'), 'SQLite format 3\0');
+    });
+
+    await t.test('a configuration file with a Cyrillic name and a blank is checked by its name', async () => {
+      const file = 'проверка конфигурации.vorn';
+      fs.copyFileSync(path.join(dir, 'dsl_scripts', 'main.vorn'), path.join(dir, file));
+      const checked = spawnSync(WINE, [EXE, file], { cwd: dir, encoding: 'utf8', timeout: 120000 });
+      assert.equal(checked.status, 0, checked.stdout + checked.stderr);
+      assert.ok(checked.stdout.includes(`Проверка файла ${file}:`), checked.stdout);
+      assert.ok(checked.stdout.includes('Ошибок: 0,'), checked.stdout);
     });
 
     await t.test('the status window, by the pixels of a screenshot', async () => {
