@@ -4,7 +4,7 @@
 //
 // The database handle is process-wide: `Connect` opens it, every other function uses it
 // (and returns an error, or its documented fallback, before `Connect` has succeeded).
-// Tests open a database anywhere, for example `storage::Connect((dir / "vorn.db").string())`
+// Tests open a database anywhere, for example `storage::Connect(Utf8FromPath(dir / "vorn.db"))`
 // in a temporary folder; a later `Connect` replaces the handle (calls already running
 // finish on the old one). Object metadata is read from `GlobalRegistry()`: a name that is
 // not registered there is treated as a plain table name (no references, no table parts,

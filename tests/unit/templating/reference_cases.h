@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/json.h"
+#include "core/utf8_path.h"
 #include "templating/template.h"
 
 namespace vorn::test {
@@ -39,7 +40,7 @@ inline Value ReferenceCaseData(const Value& json) {
 }
 
 inline Result<std::vector<ReferenceCase>> LoadReferenceCases(const std::string& path) {
-  std::ifstream file(path);
+  std::ifstream file(PathFromUtf8(path));
   std::stringstream text;
   text << file.rdbuf();
   auto json = ParseJson(text.str());
