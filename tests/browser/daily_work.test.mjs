@@ -203,6 +203,14 @@ test('a typed name that matches nothing is marked at once; a new record is made 
   await page.locator('#vornErrorModal .btn-close').click();
   await page.locator('#vornErrorModal').waitFor({ state: 'hidden' });
 
+  // The list answers the text in the field, never an earlier one: typing on closes the list
+  // of «Крес» and its offer to create «Крес» at once, not when the next answer comes.
+  await cell.fill('');
+  await typeInto(page, cell, 'Крес');
+  await row.locator('.autocomplete-dropdown.show .autocomplete-create').waitFor();
+  await page.keyboard.type('л');
+  assert.equal(await row.locator('.autocomplete-dropdown.show').count(), 0, 'the list of «Крес» stays open over «Кресл»');
+
   // The user asks for a new product by name: the field shows it will be created.
   await cell.fill('');
   await typeInto(page, cell, 'Диван');

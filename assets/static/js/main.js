@@ -37,18 +37,24 @@
 
   // Look-ups of one search box: a choice cancels the typed look-up still waiting, and an
   // answer that arrives after a newer look-up or a choice is dropped, so the list of hits
-  // never reopens over the page once something has been chosen.
-  function searchBox(lookUp) {
+  // never reopens over the page once something has been chosen. Typing closes the list of
+  // the earlier text at once: its hits, and its offer to create a record of that name, no
+  // longer answer what the field holds.
+  function searchBox(dropdown, lookUp) {
     let generation = 0;
     const run = function () {
       const mine = ++generation;
       lookUp(function () { return mine === generation; });
     };
-    const typed = debounce(run, SEARCH_DELAY_MS);
+    const debounced = debounce(run, SEARCH_DELAY_MS);
     return {
       run: run,
-      typed: typed,
-      chosen: function () { typed.cancel(); generation++; },
+      typed: function () {
+        generation++;
+        dropdown.classList.remove('show');
+        debounced();
+      },
+      chosen: function () { debounced.cancel(); generation++; },
     };
   }
 
@@ -346,7 +352,7 @@
       markNew(input, text, refTo);
     };
     const category = function () { return select.getAttribute('data-filter-category'); };
-    box = searchBox(function (current) {
+    box = searchBox(dropdown, function (current) {
       const filter = input.value;
       if (refTo) {
         fetchHits(refTo, filter, category()).then(function (hits) {
@@ -426,7 +432,7 @@
         cell.dataset.refCreate = '1';
         markNew(cell, text, refTo);
       };
-      box = searchBox(function (current) {
+      box = searchBox(dropdown, function (current) {
         const filter = cell.value;
         fetchHits(refTo, filter, category()).then(function (hits) {
           if (!current() || cell.value !== filter) return;
