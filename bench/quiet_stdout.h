@@ -6,11 +6,14 @@
 
 #include <iostream>
 
+#include "core/log_writer.h"
+
 namespace vorn::bench {
 
 class QuietStdout {
  public:
   QuietStdout() {
+    FlushLog();
     std::cout.flush();
     saved_ = ::dup(1);
     int null = ::open("/dev/null", O_WRONLY);
@@ -18,6 +21,7 @@ class QuietStdout {
     ::close(null);
   }
   ~QuietStdout() {
+    FlushLog();
     std::cout.flush();
     ::dup2(saved_, 1);
     ::close(saved_);

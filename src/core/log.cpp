@@ -1,7 +1,16 @@
 #include "core/log.h"
+#include "core/log_writer.h"
 
-#include <iostream>
+#include <pthread.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <condition_variable>
+#include <csignal>
+#include <ctime>
 #include <mutex>
+#include <thread>
 #include <unordered_map>
 
 #include "core/datetime.h"
@@ -9,9 +18,178 @@
 namespace vorn {
 namespace {
 
-std::mutex& OutputMutex() {
-  static std::mutex mu;
-  return mu;
+using namespace std::chrono_literals;
+
+// How long a line may wait in the buffer before the writer puts it out.
+constexpr auto kBatchDelay = 50ms;
+// Unwritten bytes that wake the writer at once.
+constexpr size_t kEagerBytes = 256 * 1024;
+// Unwritten bytes past which callers wait for the writer instead of growing the buffer.
+constexpr size_t kMaxBytes = 8 * 1024 * 1024;
+
+// Signals whose default action ends the process: the buffer is written out first.
+constexpr int kFatalSignals[] = {SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGABRT, SIGTERM, SIGINT, SIGHUP, SIGQUIT};
+
+struct LogState {
+  // Guards `pending` and the flags. Held only to append or to take the buffer.
+  std::mutex mu;
+  // Held while a taken buffer is written, so buffers leave in the order they were taken.
+  std::mutex out_mu;
+  std::condition_variable wake;     // the writer waits for lines
+  std::condition_variable drained;  // callers wait while the buffer is full
+  std::string pending;
+  bool writer_running = false;
+  bool immediate = false;
+};
+
+// Never destroyed: threads may still log while static objects are torn down at exit.
+LogState& State() {
+  static LogState* state = new LogState;
+  return *state;
+}
+
+// Puts `data` on standard output whole; gives up only on an error other than an interrupt
+// or a full non-blocking descriptor (standard output closed: nothing else can be done).
+void WriteAll(const char* data, size_t size) {
+  while (size > 0) {
+    ssize_t n = ::write(STDOUT_FILENO, data, size);
+    if (n > 0) {
+      data += n;
+      size -= static_cast<size_t>(n);
+    } else if (n < 0 && errno == EAGAIN) {
+      timespec pause{0, 1'000'000};
+      nanosleep(&pause, nullptr);
+    } else if (n < 0 && errno != EINTR) {
+      return;
+    }
+  }
+}
+
+// Takes what is buffered and writes it, behind any buffer taken before.
+void WriteOut(LogState& s) {
+  std::lock_guard out(s.out_mu);
+  std::string chunk;
+  {
+    std::lock_guard lock(s.mu);
+    chunk.swap(s.pending);
+  }
+  s.drained.notify_all();
+  WriteAll(chunk.data(), chunk.size());
+}
+
+void WriterLoop(LogState& s) {
+  while (true) {
+    {
+      std::unique_lock lock(s.mu);
+      s.wake.wait(lock, [&] { return !s.pending.empty(); });
+      // Let the lines of one piece of work gather into one write.
+      s.wake.wait_for(lock, kBatchDelay, [&] { return s.pending.size() >= kEagerBytes; });
+    }
+    WriteOut(s);
+  }
+}
+
+void WriteOutOnExit() { FlushLog(); }
+
+// Best effort from a signal handler: takes the locks only when they come free within a
+// short while (the interrupted thread may hold them), then writes what is buffered.
+void WriteOutFromSignal() {
+  LogState& s = State();
+  auto take = [](std::mutex& mu) {
+    for (int i = 0; i < 200; ++i) {
+      if (mu.try_lock()) return true;
+      timespec pause{0, 1'000'000};
+      nanosleep(&pause, nullptr);
+    }
+    return false;
+  };
+  bool out = take(s.out_mu);
+  bool locked = take(s.mu);
+  WriteAll(s.pending.data(), s.pending.size());
+  s.pending.clear();
+  if (locked) s.mu.unlock();
+  if (out) s.out_mu.unlock();
+}
+
+void OnFatalSignal(int signal) {
+  int saved = errno;
+  WriteOutFromSignal();
+  errno = saved;
+  // The handler was reset to the default action on entry: end the process as it would have
+  // ended without it.
+  std::signal(signal, SIG_DFL);
+  std::raise(signal);
+}
+
+void InstallFatalSignalHandlers() {
+  for (int signal : kFatalSignals) {
+    struct sigaction current {};
+    if (sigaction(signal, nullptr, &current) != 0 || current.sa_handler != SIG_DFL ||
+        (current.sa_flags & SA_SIGINFO))
+      continue;  // someone else handles it (or ignores it)
+    struct sigaction action {};
+    action.sa_handler = OnFatalSignal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESETHAND;
+    sigaction(signal, &action, nullptr);
+  }
+}
+
+// A forked child has no writer thread and must not repeat the parent's unwritten lines.
+void BeforeFork() {
+  State().out_mu.lock();
+  State().mu.lock();
+}
+void AfterForkInParent() {
+  State().mu.unlock();
+  State().out_mu.unlock();
+}
+void AfterForkInChild() {
+  LogState& s = State();
+  s.pending.clear();
+  s.writer_running = false;
+  s.mu.unlock();
+  s.out_mu.unlock();
+}
+
+// Called with `s.mu` held.
+void StartWriter(LogState& s) {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    std::atexit(WriteOutOnExit);
+    pthread_atfork(BeforeFork, AfterForkInParent, AfterForkInChild);
+    InstallFatalSignalHandlers();
+  });
+  std::thread([&s] { WriterLoop(s); }).detach();
+  s.writer_running = true;
+}
+
+void Append(std::string_view line) {
+  LogState& s = State();
+  std::unique_lock lock(s.mu);
+  if (s.immediate) {
+    lock.unlock();
+    std::lock_guard out(s.out_mu);
+    std::string text;
+    {
+      std::lock_guard again(s.mu);
+      text.swap(s.pending);
+    }
+    text.append(line);
+    text += '\n';
+    WriteAll(text.data(), text.size());
+    return;
+  }
+  if (!s.writer_running) StartWriter(s);
+  if (s.pending.size() >= kMaxBytes) {
+    s.wake.notify_one();
+    s.drained.wait(lock, [&] { return s.pending.size() < kMaxBytes; });
+  }
+  const bool was_empty = s.pending.empty();
+  const size_t before = s.pending.size();
+  s.pending.append(line);
+  s.pending += '\n';
+  if (was_empty || (before < kEagerBytes && s.pending.size() >= kEagerBytes)) s.wake.notify_one();
 }
 
 const char* TagColour(std::string_view tag) {
@@ -42,10 +220,7 @@ std::string StampedLine(std::string_view tag, std::string_view message) {
   return line;
 }
 
-void PrintLine(std::string_view line) {
-  std::lock_guard lock(OutputMutex());
-  std::cout << line << '\n' << std::flush;
-}
+void PrintLine(std::string_view line) { Append(line); }
 
 void LogStamped(std::string_view tag, std::string_view message) { PrintLine(StampedLine(tag, message)); }
 
@@ -55,6 +230,17 @@ void LogPlain(std::string_view tag, std::string_view message) {
   line += "] ";
   line += message;
   PrintLine(line);
+}
+
+void FlushLog() { WriteOut(State()); }
+
+void SetLogImmediate(bool immediate) {
+  LogState& s = State();
+  {
+    std::lock_guard lock(s.mu);
+    s.immediate = immediate;
+  }
+  if (immediate) FlushLog();
 }
 
 }  // namespace vorn

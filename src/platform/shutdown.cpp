@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "core/log.h"
+#include "core/log_writer.h"
 #include "platform/status_window.h"
 
 namespace vorn {
@@ -35,11 +36,13 @@ void ShutDown() {
     std::thread([limit] {
       std::this_thread::sleep_for(limit);
       LogPlain("Сервер", "Завершение не уложилось в отведённое время: работа прервана.");
+      FlushLog();
       std::fflush(stdout);
       std::_Exit(1);
     }).detach();
     work();
   }
+  FlushLog();
   std::fflush(stdout);
   std::_Exit(0);
 }
