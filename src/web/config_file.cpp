@@ -1,22 +1,104 @@
 #include "web/config_file.h"
 
+#include <sys/stat.h>
+
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <fstream>
+#include <map>
 #include <sstream>
 
 #include "web/access.h"
 
 namespace vorn::web {
+namespace {
 
-Result<std::string> ReadConfigFile() {
+// Modification times closer than this to the moment of reading are not trusted: a file
+// system stamps them with a coarse clock, so a second edit of the same size within one tick
+// would keep size and time.
+constexpr int64_t kRacyNanos = 2'000'000'000;
+
+struct FileIdentity {
+  dev_t device = 0;
+  ino_t inode = 0;
+  off_t size = -1;
+  int64_t modified = 0;  // nanoseconds since the epoch
+  bool operator==(const FileIdentity&) const = default;
+};
+
+int64_t Nanos(const timespec& t) { return int64_t{t.tv_sec} * 1'000'000'000 + t.tv_nsec; }
+
+int64_t NowNanos() {
+  return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::system_clock::now().time_since_epoch())
+      .count();
+}
+
+struct CachedFile {
+  FileIdentity identity;
+  int64_t read_at = 0;
+  ConfigText config;
+};
+
+std::mutex cache_mu;
+std::map<std::string, CachedFile> cache;
+uint64_t last_version = 0;
+
+Result<std::string> ReadWhole(const std::string& path) {
   errno = 0;
-  std::ifstream in(kConfigPath, std::ios::binary);
-  if (!in) return Fail(std::string("open ") + kConfigPath + ": " + std::strerror(errno ? errno : ENOENT));
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return Fail("open " + path + ": " + std::strerror(errno ? errno : ENOENT));
   std::ostringstream text;
   text << in.rdbuf();
-  if (in.bad()) return Fail(std::string("read ") + kConfigPath + ": " + std::strerror(errno ? errno : EIO));
+  if (in.bad()) return Fail("read " + path + ": " + std::strerror(errno ? errno : EIO));
   return text.str();
+}
+
+}  // namespace
+
+Result<ConfigText> ReadConfigText(const std::string& path) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) {
+    int error = errno;
+    std::lock_guard lock(cache_mu);
+    cache.erase(path);
+    return Fail("open " + path + ": " + std::strerror(error));
+  }
+  if (S_ISDIR(st.st_mode)) {
+    std::lock_guard lock(cache_mu);
+    cache.erase(path);
+    return Fail("read " + path + ": " + std::strerror(EISDIR));
+  }
+  const FileIdentity identity{st.st_dev, st.st_ino, st.st_size, Nanos(st.st_mtim)};
+  {
+    std::lock_guard lock(cache_mu);
+    auto found = cache.find(path);
+    if (found != cache.end() && found->second.identity == identity &&
+        identity.modified + kRacyNanos < found->second.read_at)
+      return found->second.config;
+  }
+  const int64_t read_at = NowNanos();
+  auto text = ReadWhole(path);
+  std::lock_guard lock(cache_mu);
+  if (!text) {
+    cache.erase(path);
+    return std::unexpected(text.error());
+  }
+  CachedFile& entry = cache[path];
+  // The same text read again keeps its version, so what was worked out from it stays.
+  if (!entry.config.text || *entry.config.text != *text)
+    entry.config = {std::make_shared<const std::string>(std::move(*text)), ++last_version};
+  entry.identity = identity;
+  entry.read_at = read_at;
+  return entry.config;
+}
+
+Result<ConfigText> ReadConfigText() { return ReadConfigText(kConfigPath); }
+
+Result<std::string> ReadConfigFile() {
+  auto config = ReadConfigText();
+  if (!config) return std::unexpected(config.error());
+  return *config->text;
 }
 
 }  // namespace vorn::web

@@ -23,11 +23,33 @@ namespace {
 
 constexpr const char* kSettingsObject = "СистемныеКонстанты";
 
+// A print template found in the configuration text and translated, with its compiled form
+// (or the compile error); worked out once per version of the text.
+struct PrintTemplate {
+  std::string translated;  // empty: no such template
+  Result<TemplateSet> compiled = Fail("");
+};
+
 // The configuration file as it is now, so print templates follow its edits without a
 // restart; the built-in configuration when the file cannot be read.
-std::string ConfigurationText() {
-  if (auto text = ReadConfigFile()) return std::move(*text);
-  return std::string(FindEmbedded(default_config::Files(), "main.vorn").value_or(std::string_view{}));
+ConfigText ConfigurationText() {
+  if (auto config = ReadConfigText()) return std::move(*config);
+  static const ConfigText embedded{std::make_shared<const std::string>(
+                                       FindEmbedded(default_config::Files(), "main.vorn").value_or(std::string_view{})),
+                                   0};
+  return embedded;
+}
+
+std::shared_ptr<const PrintTemplate> FindPrintTemplate(const std::string& name) {
+  static ConfigDerived<std::shared_ptr<const PrintTemplate>> templates;
+  return templates.Get(ConfigurationText(), name, [&](std::string_view text) {
+    auto found = std::make_shared<PrintTemplate>();
+    std::string body = extractTemplateFromDSL(text, name);
+    if (body.empty()) return std::shared_ptr<const PrintTemplate>(found);
+    found->translated = transpileDSLTemplate(body);
+    found->compiled = ParseTemplates({{"print", found->translated}}, PrintFunctions());
+    return std::shared_ptr<const PrintTemplate>(found);
+  });
 }
 
 // The first address of a file field stored as a JSON list of addresses.
@@ -96,14 +118,14 @@ void printRecord(const WebRequest& request, httplib::Response& response, const s
   if (!record) return WriteText(response, 404, "Данные не найдены: " + record.error().message);
   Record data = PrintData(*object, std::move(*record));
 
-  std::string body = extractTemplateFromDSL(ConfigurationText(), template_name);
-  if (body.empty()) return WriteText(response, 404, "Шаблон '" + template_name + "' не найден в конфигурации");
-  std::string translated = transpileDSLTemplate(body);
+  std::shared_ptr<const PrintTemplate> print = FindPrintTemplate(template_name);
+  if (print->translated.empty())
+    return WriteText(response, 404, "Шаблон '" + template_name + "' не найден в конфигурации");
   PrintLine("=== Сгенерированный шаблон печати " + template_name + " ===");
-  PrintLine(translated);
+  PrintLine(print->translated);
   PrintLine(std::string(33, '='));
 
-  auto parsed = ParseTemplates({{"print", translated}}, PrintFunctions());
+  const auto& parsed = print->compiled;
   if (!parsed) return WriteText(response, 500, "Ошибка компиляции шаблона: " + parsed.error().message);
   std::string page;
   if (auto rendered = RenderInto(page, *parsed, "print", Value(std::move(data))); !rendered)

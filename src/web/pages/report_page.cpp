@@ -81,7 +81,10 @@ void handleReport(const WebRequest& request, httplib::Response& response) {
   Log("Исходный SQL из DSL: " + report->SqlQuery);
 
   std::vector<FieldMetadata> params;
-  if (auto config = ReadConfigFile()) params = ReportParams(*config, name);
+  if (auto config = ReadConfigText()) {
+    static ConfigDerived<std::vector<FieldMetadata>> declared;
+    params = declared.Get(*config, name, [&](std::string_view text) { return ReportParams(text, name); });
+  }
 
   std::map<std::string, std::string> query_params;
   for (const auto& [key, value] : request.http.params) query_params.emplace(key, value);  // the first value
