@@ -1,8 +1,11 @@
+// The row-change hook is declared only on request; the Debian library is built with it.
+#define SQLITE_ENABLE_PREUPDATE_HOOK 1
 #include "storage/database.h"
 
 #include <chrono>
 #include <strings.h>
 
+#include <cctype>
 #include <cstring>
 
 #include <fmt/format.h>
@@ -14,8 +17,6 @@ namespace {
 
 // Cached statements per connection before the idle ones are dropped.
 constexpr size_t kStatementCacheLimit = 256;
-// Remembered list totals per connection.
-constexpr size_t kCountCacheLimit = 128;
 // Idle connections kept open by the pool.
 constexpr size_t kIdleConnectionLimit = 32;
 
@@ -93,6 +94,31 @@ std::optional<DateTime> ParseStoredDateTime(std::string_view s) {
   t.offset_seconds = offset;
   t.zone = offset == 0 ? "UTC" : fmt::format("{}{:02}", offset < 0 ? '-' : '+', std::abs(offset) / 3600);
   return t;
+}
+
+// The first word of a statement text, upper-cased (ASCII).
+std::string FirstWord(std::string_view sql) {
+  size_t start = 0;
+  while (start < sql.size() && (std::isspace(static_cast<unsigned char>(sql[start])) || sql[start] == '(')) ++start;
+  std::string word;
+  for (size_t i = start; i < sql.size() && std::isalpha(static_cast<unsigned char>(sql[i])); ++i)
+    word += static_cast<char>(std::toupper(static_cast<unsigned char>(sql[i])));
+  return word;
+}
+
+bool SchemaWord(const std::string& word) { return word == "CREATE" || word == "DROP" || word == "ALTER"; }
+
+// Whether running the statement may create, drop or alter a table.
+bool ChangesSchema(sqlite3_stmt* stmt) {
+  return !sqlite3_stmt_readonly(stmt) && SchemaWord(FirstWord(sqlite3_sql(stmt)));
+}
+
+// The same for a text of several statements: any of the words anywhere counts.
+bool MayChangeSchema(std::string_view sql) {
+  std::string upper;
+  for (char c : sql) upper += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return upper.find("CREATE") != std::string::npos || upper.find("DROP") != std::string::npos ||
+         upper.find("ALTER") != std::string::npos;
 }
 
 }  // namespace
@@ -252,6 +278,7 @@ void Connection::Trim() {
 Result<Statement> Connection::Prepare(const std::string& sql) {
   auto found = cache_.find(sql);
   if (found != cache_.end() && !found->second.busy) {
+    if (found->second.schema) changes_.schema = true;
     found->second.busy = true;
     return Statement(this, found->second.stmt, &found->second.busy);
   }
@@ -276,11 +303,14 @@ Result<Statement> Connection::Prepare(const std::string& sql) {
     if (rest == tail) break;
     tail = rest;
   }
+  const bool schema = ChangesSchema(stmt);
+  if (schema) changes_.schema = true;
   if (!cacheable) return Statement(this, stmt, nullptr);
   if (cache_.size() >= kStatementCacheLimit) Trim();
   auto& entry = cache_[sql];
   entry.stmt = stmt;
   entry.busy = true;
+  entry.schema = schema;
   return Statement(this, stmt, &entry.busy);
 }
 
@@ -299,6 +329,7 @@ Result<std::vector<Record>> Connection::Select(const std::string& sql, const std
 }
 
 Status Connection::ExecuteBatch(const char* sql) {
+  if (MayChangeSchema(sql)) changes_.schema = true;
   char* message = nullptr;
   if (sqlite3_exec(db_, sql, nullptr, nullptr, &message) == SQLITE_OK) return Ok();
   std::string text = message ? message : sqlite3_errmsg(db_);
@@ -306,25 +337,45 @@ Status Connection::ExecuteBatch(const char* sql) {
   return Fail(text);
 }
 
-std::optional<unsigned> Connection::DataVersion() const {
-  if (sqlite3_txn_state(db_, "main") == SQLITE_TXN_WRITE) return std::nullopt;
-  unsigned version = 0;
-  if (sqlite3_file_control(db_, "main", SQLITE_FCNTL_DATA_VERSION, &version) != SQLITE_OK) return std::nullopt;
-  return version;
+void Connection::TrackChanges(ListTotals* totals) {
+  totals_ = totals;
+  // Every inserted and deleted row is reported, also those of a DELETE without WHERE
+  // (the hook turns off SQLite's shortcut that empties a table without visiting its rows)
+  // and those that REPLACE removes.
+  sqlite3_preupdate_hook(db_, &Connection::OnRowChange, this);
+  sqlite3_commit_hook(db_, &Connection::OnCommit, this);
+  sqlite3_rollback_hook(db_, &Connection::OnRollback, this);
 }
 
-std::optional<int64_t> Connection::CachedCount(const std::string& key) {
-  auto version = DataVersion();
-  auto found = counts_.find(key);
-  if (!version || found == counts_.end() || found->second.first != *version) return std::nullopt;
-  return found->second.second;
+void Connection::OnRowChange(void* self, sqlite3*, int op, const char* database, const char* table, sqlite3_int64,
+                             sqlite3_int64) {
+  if (std::strcmp(database, "main") != 0) return;
+  auto* conn = static_cast<Connection*>(self);
+  conn->changes_.Add(table, op == SQLITE_INSERT ? 1 : op == SQLITE_DELETE ? -1 : 0);
 }
 
-void Connection::RememberCount(const std::string& key, int64_t count) {
-  auto version = DataVersion();
-  if (!version) return;
-  if (counts_.size() >= kCountCacheLimit) counts_.clear();
-  counts_[key] = {*version, count};
+int Connection::OnCommit(void* self) {
+  auto* conn = static_cast<Connection*>(self);
+  conn->SettleCommit();
+  if (conn->changes_.empty()) return 0;
+  conn->committing_ = std::move(conn->changes_);
+  conn->changes_.clear();
+  conn->commit_failed_ = false;
+  conn->totals_->BeginCommit(conn->committing_);
+  return 0;
+}
+
+void Connection::OnRollback(void* self) {
+  auto* conn = static_cast<Connection*>(self);
+  conn->changes_.clear();
+  // A rollback right after the commit hook: the commit failed.
+  if (!conn->committing_.empty()) conn->commit_failed_ = true;
+}
+
+void Connection::SettleCommit() {
+  if (committing_.empty()) return;
+  totals_->EndCommit(committing_, !commit_failed_);
+  committing_.clear();
 }
 
 // ---- Database --------------------------------------------------------------------------
@@ -342,6 +393,7 @@ Result<std::unique_ptr<Connection>> Database::OpenConnection(int* stage) const {
   sqlite3_db_config(raw, SQLITE_DBCONFIG_DQS_DML, 0, nullptr);
   sqlite3_db_config(raw, SQLITE_DBCONFIG_DQS_DDL, 0, nullptr);
   if (RegisterUtfLower(raw) != SQLITE_OK) return Fail(conn->LastError());
+  conn->TrackChanges(totals_.get());
   if (stage) *stage = 1;
   for (const auto& pragma : options_.pragmas)
     if (auto done = conn->ExecuteBatch(pragma.c_str()); !done) return std::unexpected(done.error());
@@ -376,6 +428,7 @@ void Database::Adopt(std::unique_ptr<Connection> conn) { Return(std::move(conn))
 void Database::Return(std::unique_ptr<Connection> conn) {
   // A statement run by a caller may have left a transaction open: never pool it that way.
   if (!sqlite3_get_autocommit(conn->handle())) conn->ExecuteBatch("ROLLBACK");
+  conn->SettleCommit();
   std::lock_guard lock(pool_mu_);
   if (idle_.size() < kIdleConnectionLimit) idle_.push_back(std::move(conn));
 }
@@ -412,6 +465,7 @@ Status ReadScope::Open(bool snapshot) {
   if (!db_) return Fail(NotConnected());
   if (active_transaction && active_transaction->db == db_.get()) {
     conn_ = active_transaction->conn;
+    in_write_ = true;
     return Ok();
   }
   auto lease = db_->Acquire();
@@ -429,10 +483,13 @@ WriteScope::~WriteScope() {
   if (!done_) {
     if (savepoint_ >= 0) {
       conn_->ExecuteBatch(fmt::format("ROLLBACK TO sp{0}; RELEASE sp{0}", savepoint_).c_str());
+      conn_->ForgetRowNumbers();
     } else {
       conn_->ExecuteBatch("ROLLBACK");
     }
   }
+  // Statements in autocommit mode committed on their own.
+  if (conn_ && savepoint_ < 0) conn_->SettleCommit();
   if (savepoint_ >= 0) {
     --active_transaction->depth;
   } else if (active_) {
@@ -469,6 +526,7 @@ Status WriteScope::Begin(bool transaction) {
 Status WriteScope::Commit() {
   if (done_) return Ok();  // autocommit mode: nothing to commit
   auto committed = savepoint_ >= 0 ? conn_->Execute(fmt::format("RELEASE sp{}", savepoint_)) : conn_->Execute("COMMIT");
+  if (savepoint_ < 0) conn_->SettleCommit();
   if (!committed) return std::unexpected(committed.error());
   done_ = true;
   return Ok();

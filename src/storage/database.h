@@ -18,6 +18,7 @@
 #include "core/error.h"
 #include "core/value.h"
 #include "storage/fair_mutex.h"
+#include "storage/list_totals.h"
 
 namespace vorn::storage {
 
@@ -78,22 +79,32 @@ class Connection {
   // Runs a fixed SQL text (may hold several statements), no parameters.
   Status ExecuteBatch(const char* sql);
 
-  // A count remembered for `key` while the database content stays as it was (read inside
-  // a read transaction, after its first statement; never inside a write transaction).
-  std::optional<int64_t> CachedCount(const std::string& key);
-  void RememberCount(const std::string& key, int64_t count);
+  // Reports the row changes of this connection's commits to `totals` (set once, right
+  // after opening, before any statement).
+  void TrackChanges(ListTotals* totals);
+  // Hands a commit seen by the commit hook to `totals` as done; called once control is
+  // back after COMMIT (or after a statement that committed on its own).
+  void SettleCommit();
+  // After ROLLBACK TO a savepoint: the row numbers gathered so far are no longer known.
+  void ForgetRowNumbers() { changes_.MarkInexact(); }
 
  private:
   struct Cached {
     sqlite3_stmt* stmt = nullptr;
     bool busy = false;
+    bool schema = false;  // may create, drop or alter a table
   };
   void Trim();
-  // The content version of this connection's snapshot; none inside a write transaction.
-  std::optional<unsigned> DataVersion() const;
+  static void OnRowChange(void* self, sqlite3* db, int op, const char* database, const char* table, sqlite3_int64,
+                          sqlite3_int64);
+  static int OnCommit(void* self);
+  static void OnRollback(void* self);
   sqlite3* db_;
   std::unordered_map<std::string, Cached> cache_;
-  std::unordered_map<std::string, std::pair<unsigned, int64_t>> counts_;
+  ListTotals* totals_ = nullptr;
+  TableChanges changes_;     // of the open transaction
+  TableChanges committing_;  // handed to totals_ by the commit hook, not settled yet
+  bool commit_failed_ = false;
 };
 
 class Database : public std::enable_shared_from_this<Database> {
@@ -125,6 +136,7 @@ class Database : public std::enable_shared_from_this<Database> {
   void Adopt(std::unique_ptr<Connection> conn);  // puts an open connection into the pool
 
   FairMutex& write_mutex() { return write_mu_; }
+  ListTotals& totals() const { return *totals_; }
 
  private:
   void Return(std::unique_ptr<Connection> conn);
@@ -132,6 +144,7 @@ class Database : public std::enable_shared_from_this<Database> {
   std::mutex pool_mu_;
   std::vector<std::unique_ptr<Connection>> idle_;
   FairMutex write_mu_;
+  std::unique_ptr<ListTotals> totals_ = std::make_unique<ListTotals>();
 };
 
 // The process-wide handle (null before Connect).
@@ -151,12 +164,15 @@ class ReadScope {
   // transaction, which is a snapshot already).
   Status Open(bool snapshot = false);
   Connection& conn() const { return *conn_; }
+  // The remembered list totals, unless the reads see a write transaction's own changes.
+  ListTotals* totals() const { return in_write_ ? nullptr : &db_->totals(); }
 
  private:
   std::shared_ptr<Database> db_;
   Database::Lease lease_;
   Connection* conn_ = nullptr;
   bool in_snapshot_ = false;
+  bool in_write_ = false;
 };
 
 class WriteScope {

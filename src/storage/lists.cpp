@@ -144,7 +144,9 @@ Result<ListResult> ListAdvanced(const std::string& object, const std::string& se
     return result;
   }
 
-  // The page first: it opens the snapshot whose content version keys the remembered total.
+  // Taken before the page query opens the snapshot the total is counted in.
+  ListTotals* totals = scope.totals();
+  const ListTotals::Ticket ticket = totals ? totals->Open(info.Table()) : ListTotals::Ticket{};
   std::vector<Value> page_params = params;
   page_params.emplace_back(size);
   page_params.emplace_back(offset);
@@ -155,18 +157,20 @@ Result<ListResult> ListAdvanced(const std::string& object, const std::string& se
   ListResult result;
   result.records = std::move(*rows);
 
-  // Counting scans every matching row; the total is remembered until the data changes.
+  // Counting scans every matching row; the total is remembered until the table changes
+  // (a whole-table total follows the rows written, without counting again).
   const std::string count_sql = fmt::format("SELECT COUNT(*) AS n FROM {} {}", table, where);
   std::string key = count_sql;
   for (const auto& param : params) key += '\x1f' + ToText(param);
-  if (auto cached = conn.CachedCount(key)) {
+  const bool whole_table = where.empty();
+  if (auto cached = totals ? totals->Find(ticket, key, whole_table) : std::nullopt) {
     result.total = *cached;
     return result;
   }
   auto counted = conn.Select(count_sql, params);
   if (!counted) return std::unexpected(counted.error());
   result.total = counted->empty() ? 0 : ConvertID(Get(counted->front(), "n"));
-  conn.RememberCount(key, result.total);
+  if (totals) totals->Remember(ticket, key, whole_table, result.total);
   return result;
 }
 

@@ -1,0 +1,139 @@
+// Remembered list totals: exact after every kind of write, kept for the tables a write did
+// not touch, moved by the rows written instead of counted again.
+#include <sqlite3.h>
+
+#include <atomic>
+#include <functional>
+#include <thread>
+
+#include "storage_fixture.h"
+
+namespace vorn::test {
+namespace {
+
+class ListTotalsTest : public StorageTest {
+ protected:
+  void SetUp() override {
+    StorageTest::SetUp();
+    Define({Object("Товары", object_type::kCollection, {Field("Наименование")}),
+            Object("Склады", object_type::kCollection, {Field("Наименование")})});
+    for (int i = 1; i <= 5; ++i) MustSave("Товары", {{"Наименование", Value("Товар " + std::to_string(i))}});
+  }
+  int64_t Total(const std::string& object, const std::string& search = "") {
+    auto listed = storage::ListAdvanced(object, search, 1, 20, "");
+    EXPECT_TRUE(listed) << listed.error().message;
+    return listed ? listed->total : -1;
+  }
+  int64_t Counted(const std::string& table, const std::string& where = "") {
+    auto rows = Select("SELECT COUNT(*) AS n FROM \"" + table + "\" " + where);
+    return rows.empty() ? -1 : storage::ConvertID(Get(rows.front(), "n"));
+  }
+  // A row written behind the storage's back: a total that does not show it was remembered.
+  void InsertUnseen(const std::string& table) {
+    sqlite3* other = nullptr;
+    ASSERT_EQ(sqlite3_open(DbPath().c_str(), &other), SQLITE_OK);
+    sqlite3_busy_timeout(other, 5000);
+    std::string sql = "INSERT INTO \"" + table + "\" (\"Наименование\") VALUES ('незамеченный')";
+    EXPECT_EQ(sqlite3_exec(other, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(other);
+  }
+};
+
+TEST_F(ListTotalsTest, EveryKindOfWriteLeavesExactTotals) {
+  auto quiet = [](const std::function<void()>& write) {
+    testing::internal::CaptureStdout();
+    write();
+    testing::internal::GetCapturedStdout();
+  };
+  struct Case {
+    const char* name;
+    std::function<void()> write;
+  };
+  const std::vector<Case> cases = {
+      {"new record", [] { ASSERT_TRUE(storage::Save("Товары", {{"Наименование", Value("Новый")}})); }},
+      {"changed record", [] { ASSERT_TRUE(storage::Save("Товары", {{"id", Value(int64_t{1})}, {"Наименование", Value("x1")}})); }},
+      {"deleted record", [] { ASSERT_TRUE(storage::DeleteByID("Товары", Value(int64_t{2}))); }},
+      {"statement deleting some", [] { ASSERT_TRUE(storage::Exec(R"(DELETE FROM "Товары" WHERE id > ?)", {Value(int64_t{3})})); }},
+      {"statement deleting all", [] { ASSERT_TRUE(storage::QueryRaw(R"(DELETE FROM "Товары")")); }},
+      {"cleared table", [] { ASSERT_TRUE(storage::ClearTable("Товары")); }},
+      {"replace of an existing id",
+       [] { ASSERT_TRUE(storage::QueryRaw(R"(INSERT OR REPLACE INTO "Товары" (id, "Наименование") VALUES (1, 'x'))")); }},
+      {"several writes in one transaction, one failing",
+       [] {
+         ASSERT_TRUE(storage::WithTransaction([] {
+           EXPECT_TRUE(storage::Save("Товары", {{"Наименование", Value("x2")}}));
+           // Fails inside after writing its main row: its savepoint is rolled back.
+           EXPECT_FALSE(storage::Save("Товары", {{"Наименование", Value("x3")}, {"НетТакогоПоля", Value("?")}}));
+           EXPECT_TRUE(storage::Save("Склады", {{"Наименование", Value("С")}}));
+           return Ok();
+         }));
+       }},
+      {"transaction rolled back",
+       [] {
+         EXPECT_FALSE(storage::WithTransaction([]() -> Status {
+           EXPECT_TRUE(storage::Save("Товары", {{"Наименование", Value("x4")}}));
+           return Fail("отмена");
+         }));
+       }},
+      {"table dropped and made again",
+       [] {
+         ASSERT_TRUE(storage::QueryRaw(R"(DROP TABLE "Товары")"));
+         ASSERT_TRUE(storage::QueryRaw(R"(CREATE TABLE "Товары" (id INTEGER PRIMARY KEY, "Наименование" TEXT))"));
+         ASSERT_TRUE(storage::QueryRaw(R"(INSERT INTO "Товары" ("Наименование") VALUES ('x5'))"));
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    // Remembered before the write: the whole table and a search.
+    EXPECT_EQ(Total("Товары"), Counted("Товары"));
+    EXPECT_EQ(Total("Товары", "x"), Counted("Товары", R"(WHERE "Наименование" LIKE '%x%' OR id LIKE '%x%')"));
+    quiet(c.write);
+    EXPECT_EQ(Total("Товары"), Counted("Товары"));
+    EXPECT_EQ(Total("Товары", "x"), Counted("Товары", R"(WHERE "Наименование" LIKE '%x%' OR id LIKE '%x%')"));
+    EXPECT_EQ(Total("Склады"), Counted("Склады"));
+  }
+}
+
+TEST_F(ListTotalsTest, AWriteMovesOnlyItsOwnTablesTotalWithoutCountingAgain) {
+  EXPECT_EQ(Total("Товары"), 5);
+  EXPECT_EQ(Total("Товары", "Товар"), 5);
+  InsertUnseen("Товары");
+  EXPECT_EQ(Total("Товары"), 5);
+  MustSave("Склады", {{"Наименование", Value("Склад")}});
+  EXPECT_EQ(Total("Товары"), 5) << "a write to another table dropped the total";
+  EXPECT_EQ(Total("Товары", "Товар"), 5);
+  MustSave("Товары", {{"Наименование", Value("Товар 6")}});
+  EXPECT_EQ(Total("Товары"), 6) << "the total was counted again instead of moved by the written row";
+  // A search total cannot be moved by a row count: it is counted again.
+  EXPECT_EQ(Total("Товары", "Товар"), 6);
+}
+
+TEST_F(ListTotalsTest, TotalsStayExactUnderConcurrentWritesAndReads) {
+  std::atomic<bool> stop = false;
+  std::vector<std::thread> readers;
+  for (int r = 0; r < 3; ++r)
+    readers.emplace_back([&] {
+      while (!stop) {
+        storage::ListAdvanced("Товары", "", 1, 20, "");
+        storage::ListAdvanced("Товары", "1", 1, 20, "");
+      }
+    });
+  testing::internal::CaptureStdout();
+  for (int i = 0; i < 300; ++i) {
+    auto saved = storage::Save("Товары", {{"Наименование", Value("Товар")}});
+    ASSERT_TRUE(saved);
+    if (i % 3 == 0) ASSERT_TRUE(storage::DeleteByID("Товары", Value(*saved)));
+    if (i % 50 == 0) ASSERT_TRUE(storage::WithTransaction([] {
+      for (int k = 0; k < 5; ++k) EXPECT_TRUE(storage::Save("Товары", {{"Наименование", Value("Пакет")}}));
+      return Ok();
+    }));
+  }
+  testing::internal::GetCapturedStdout();
+  stop = true;
+  for (auto& reader : readers) reader.join();
+  EXPECT_EQ(Total("Товары"), Counted("Товары"));
+  EXPECT_EQ(Total("Товары", "1"), Counted("Товары", R"(WHERE "Наименование" LIKE '%1%' OR id LIKE '%1%')"));
+}
+
+}  // namespace
+}  // namespace vorn::test
