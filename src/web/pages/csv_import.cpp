@@ -297,8 +297,16 @@ void handleImport(const WebRequest& request, httplib::Response& response) {
   std::vector<csvImportRow> rows = importRows(*object, *records, replace);
   records->clear();
   if (replace) return replaceAll(response, *object, rows, rights);
+  // One transaction for the whole file: a row that fails rolls back only itself.
   ImportReport report;
-  importCSVRows(*object, rows, rights, report);
+  auto done = storage::WithTransaction([&]() -> Status {
+    importCSVRows(*object, rows, rights, report);
+    return Ok();
+  });
+  if (!done) {
+    logCSV(fmt::format("Ошибка записи импорта в {}: {}", object->Name, LogValue(done.error().message)));
+    return refuse(response, "Ошибка записи данных: " + done.error().message);
+  }
   answer(response, report.Answer());
 }
 
