@@ -360,7 +360,6 @@ int Connection::OnCommit(void* self) {
   if (conn->changes_.empty()) return 0;
   conn->committing_ = std::move(conn->changes_);
   conn->changes_.clear();
-  conn->commit_failed_ = false;
   conn->totals_->BeginCommit(conn->committing_);
   return 0;
 }
@@ -368,13 +367,14 @@ int Connection::OnCommit(void* self) {
 void Connection::OnRollback(void* self) {
   auto* conn = static_cast<Connection*>(self);
   conn->changes_.clear();
-  // A rollback right after the commit hook: the commit failed.
-  if (!conn->committing_.empty()) conn->commit_failed_ = true;
+  // A rollback right after the commit hook: whether anything was committed is not known,
+  // so the changed tables' totals are counted again.
+  conn->committing_.MarkInexact();
 }
 
 void Connection::SettleCommit() {
   if (committing_.empty()) return;
-  totals_->EndCommit(committing_, !commit_failed_);
+  totals_->EndCommit(committing_);
   committing_.clear();
 }
 

@@ -104,7 +104,6 @@ class Connection {
   ListTotals* totals_ = nullptr;
   TableChanges changes_;     // of the open transaction
   TableChanges committing_;  // handed to totals_ by the commit hook, not settled yet
-  bool commit_failed_ = false;
 };
 
 class Database : public std::enable_shared_from_this<Database> {

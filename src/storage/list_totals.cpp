@@ -76,13 +76,12 @@ void ListTotals::BeginCommit(const TableChanges& changes) {
   }
 }
 
-void ListTotals::EndCommit(const TableChanges& changes, bool committed) {
+void ListTotals::EndCommit(const TableChanges& changes) {
   std::lock_guard lock(mu_);
   for (const auto& [name, change] : changes.tables) {
     Table& table = tables_[name];
     if (table.in_flight > 0) --table.in_flight;
     ++table.generation;
-    if (!committed) continue;  // rolled back: the rows are as they were
     table.filtered.clear();
     if (table.rows && change.exact) {
       *table.rows += change.rows;

@@ -58,10 +58,9 @@ class ListTotals {
   std::optional<int64_t> Find(const Ticket& ticket, const std::string& key, bool whole_table);
   void Remember(const Ticket& ticket, const std::string& key, bool whole_table, int64_t total);
 
-  // Just before the changes become visible to other connections, and once they are (or
-  // the transaction was rolled back after all: `committed` false).
+  // Just before the changes become visible to other connections, and once they are.
   void BeginCommit(const TableChanges& changes);
-  void EndCommit(const TableChanges& changes, bool committed);
+  void EndCommit(const TableChanges& changes);
 
  private:
   struct Table {
