@@ -1,6 +1,14 @@
-// Register balances.
+// Register balances. A register under balance control keeps running totals: one row per
+// combination of its dimension values with the sum of _type * resource for each resource,
+// kept by triggers on the register table in the same transaction as every movement written,
+// changed or deleted (by any statement, and undone with it by a rollback). A balance is then
+// read from the few total rows that match instead of summing the register's whole history.
+#include <algorithm>
+
 #include <fmt/format.h>
 
+#include "core/unicode.h"
+#include "metadata/registry.h"
 #include "storage/balances.h"
 #include "storage/database.h"
 #include "storage/sql_text.h"
@@ -11,19 +19,191 @@ namespace {
 
 bool Empty(const Value& value) { return value.IsNull() || (value.IsText() && value.AsText().empty()); }
 
-// SUM(_type * resource) over the rows that pass `where`; 0 when none.
-Result<double> SumMovements(const std::string& reg, const std::string& resource, const std::string& where,
-                            const std::vector<Value>& params) {
+std::vector<const FieldMetadata*> FieldsWhere(const ObjectMetadata& reg, bool FieldMetadata::*flag) {
+  std::vector<const FieldMetadata*> fields;
+  for (const auto& field : reg.Fields)
+    if (field.*flag) fields.push_back(&field);
+  return fields;
+}
+
+// Whether the register keeps running totals: an accumulation register under balance
+// control with at least one dimension and one resource.
+bool KeepsTotals(const ObjectMetadata& reg) {
+  return reg.Type == object_type::kRegister && reg.ForbiddenNegative &&
+         !FieldsWhere(reg, &FieldMetadata::IsDimension).empty() && !FieldsWhere(reg, &FieldMetadata::IsResource).empty();
+}
+
+// Names carry "#", which configured names never contain.
+std::string TotalsTriggerName(const std::string& table, std::string_view event) {
+  return table + "#итоги_" + std::string(event);
+}
+
+// The statement a trigger runs to add (sign "+") or take away (sign "-") one movement row
+// (`row` is NEW or OLD) from the totals.
+std::string ApplyRow(const ObjectMetadata& reg, const std::string& totals, const std::string& row, char sign) {
+  std::vector<std::string> columns, values, keys, updates;
+  for (const FieldMetadata* dim : FieldsWhere(reg, &FieldMetadata::IsDimension)) {
+    columns.push_back(QuoteIdentifier(dim->Name));
+    keys.push_back(QuoteIdentifier(dim->Name));
+    values.push_back(fmt::format("COALESCE({}.{}, '')", row, QuoteIdentifier(dim->Name)));
+  }
+  for (const FieldMetadata* res : FieldsWhere(reg, &FieldMetadata::IsResource)) {
+    const std::string column = QuoteIdentifier(res->Name);
+    columns.push_back(column);
+    values.push_back(fmt::format("{}COALESCE({}.\"_type\" * {}.{}, 0)", sign, row, row, column));
+    updates.push_back(fmt::format("{0} = {0} + excluded.{0}", column));
+  }
+  return fmt::format("INSERT INTO {} ({}) VALUES ({}) ON CONFLICT ({}) DO UPDATE SET {};", QuoteIdentifier(totals),
+                     Join(columns, ", "), Join(values, ", "), Join(keys, ", "), Join(updates, ", "));
+}
+
+Status RunStatement(Connection& conn, const std::string& sql) {
+  auto done = conn.Execute(sql);
+  if (!done) return std::unexpected(done.error());
+  return Ok();
+}
+
+// name -> declared type of the columns of `table`, in their order.
+std::vector<std::pair<std::string, std::string>> DeclaredColumns(Connection& conn, const std::string& table) {
+  std::vector<std::pair<std::string, std::string>> columns;
+  auto rows = conn.Select("SELECT name, type FROM pragma_table_info(?)", {Value(table)});
+  if (rows)
+    for (const auto& row : *rows) columns.emplace_back(ToText(Get(row, "name")), ToText(Get(row, "type")));
+  return columns;
+}
+
+// The statement a trigger was created with, "" when there is no such trigger.
+std::string StoredTrigger(Connection& conn, const std::string& name) {
+  auto rows = conn.Select("SELECT sql FROM sqlite_master WHERE type = 'trigger' AND name = ?", {Value(name)});
+  return rows && !rows->empty() ? ToText(Get(rows->front(), "sql")) : "";
+}
+
+Status DropTotals(Connection& conn, const std::string& table) {
+  for (const char* event : {"insert", "delete", "update"})
+    if (auto dropped = RunStatement(conn, "DROP TRIGGER IF EXISTS " + QuoteIdentifier(TotalsTriggerName(table, event)));
+        !dropped)
+      return dropped;
+  return RunStatement(conn, "DROP TABLE IF EXISTS " + QuoteIdentifier(RunningTotalsTable(table)));
+}
+
+// The totals table and its triggers as the register's fields ask for them now.
+struct TotalsSchema {
+  std::vector<std::pair<std::string, std::string>> columns;  // name, declared type
+  std::vector<std::pair<std::string, std::string>> triggers;  // name, CREATE TRIGGER statement
+};
+
+TotalsSchema WantedTotals(Connection& conn, const ObjectMetadata& reg, const std::string& table) {
+  TotalsSchema wanted;
+  const std::string totals = RunningTotalsTable(table);
+  // A dimension is stored with the type its movement column was declared with, so that a
+  // value compares with it exactly as with the movements.
+  const auto declared = DeclaredColumns(conn, table);
+  for (const FieldMetadata* dim : FieldsWhere(reg, &FieldMetadata::IsDimension)) {
+    auto it = std::ranges::find_if(declared, [&](const auto& column) { return EqualFold(column.first, dim->Name); });
+    wanted.columns.emplace_back(dim->Name, it != declared.end() ? it->second : mapDSLTypeToSQL(dim->Type));
+  }
+  for (const FieldMetadata* res : FieldsWhere(reg, &FieldMetadata::IsResource)) wanted.columns.emplace_back(res->Name, "REAL");
+
+  const std::string on = QuoteIdentifier(table);
+  std::vector<std::string> watched = {QuoteIdentifier("_type")};
+  for (const auto& [name, type] : wanted.columns) watched.push_back(QuoteIdentifier(name));
+  const std::pair<std::string, std::string> bodies[] = {
+      {"insert", fmt::format("AFTER INSERT ON {} BEGIN {} END", on, ApplyRow(reg, totals, "NEW", '+'))},
+      {"delete", fmt::format("AFTER DELETE ON {} BEGIN {} END", on, ApplyRow(reg, totals, "OLD", '-'))},
+      {"update", fmt::format("AFTER UPDATE OF {} ON {} BEGIN {} {} END", Join(watched, ", "), on,
+                             ApplyRow(reg, totals, "OLD", '-'), ApplyRow(reg, totals, "NEW", '+'))},
+  };
+  for (const auto& [event, body] : bodies) {
+    const std::string name = TotalsTriggerName(table, event);
+    wanted.triggers.emplace_back(name, "CREATE TRIGGER " + QuoteIdentifier(name) + " " + body);
+  }
+  return wanted;
+}
+
+// Whether the database holds exactly `wanted`: a missing or different trigger may have let
+// movements change without their totals, so anything else is built anew.
+bool TotalsInPlace(Connection& conn, const std::string& table, const TotalsSchema& wanted) {
+  const auto existing = DeclaredColumns(conn, RunningTotalsTable(table));
+  const bool same_columns = std::ranges::equal(existing, wanted.columns, [](const auto& a, const auto& b) {
+    return EqualFold(a.first, b.first) && EqualFold(a.second, b.second);
+  });
+  return same_columns && std::ranges::all_of(wanted.triggers, [&](const auto& trigger) {
+           return StoredTrigger(conn, trigger.first) == trigger.second;
+         });
+}
+
+// Creates the totals table, fills it from the movements and creates its triggers.
+Status BuildTotals(Connection& conn, const ObjectMetadata& reg, const std::string& table, const TotalsSchema& wanted) {
+  const std::string totals = RunningTotalsTable(table);
+  const auto dims = FieldsWhere(reg, &FieldMetadata::IsDimension);
+  std::vector<std::string> definitions, key_columns, keys, all_columns, sums;
+  for (size_t i = 0; i < wanted.columns.size(); ++i) {
+    const auto& [name, type] = wanted.columns[i];
+    const std::string column = QuoteIdentifier(name);
+    all_columns.push_back(column);
+    if (i < dims.size()) {
+      definitions.push_back(column + " " + type + " NOT NULL");
+      key_columns.push_back(column);
+      keys.push_back(fmt::format("COALESCE({}, '')", column));
+    } else {
+      definitions.push_back(column + " " + type + " NOT NULL DEFAULT 0");
+      sums.push_back(fmt::format("TOTAL(\"_type\" * {})", column));
+    }
+  }
+  std::vector<std::string> statements = {
+      fmt::format("CREATE TABLE {} ({})", QuoteIdentifier(totals), Join(definitions, ", ")),
+      fmt::format("CREATE UNIQUE INDEX {} ON {} ({})", QuoteIdentifier(totals + "#ключ"), QuoteIdentifier(totals),
+                  Join(key_columns, ", ")),
+  };
+  // A balance asked for by a later dimension alone (an item over all warehouses).
+  for (size_t i = 1; i < dims.size(); ++i)
+    statements.push_back(fmt::format("CREATE INDEX {} ON {} ({})", QuoteIdentifier(totals + "#" + dims[i]->Name),
+                                     QuoteIdentifier(totals), QuoteIdentifier(dims[i]->Name)));
+  statements.push_back(fmt::format("INSERT INTO {} ({}) SELECT {}, {} FROM {} GROUP BY {}", QuoteIdentifier(totals),
+                                   Join(all_columns, ", "), Join(keys, ", "), Join(sums, ", "), QuoteIdentifier(table),
+                                   Join(keys, ", ")));
+  for (const auto& [name, create] : wanted.triggers) statements.push_back(create);
+  for (const auto& sql : statements)
+    if (auto done = RunStatement(conn, sql); !done) return done;
+  return Ok();
+}
+
+// The totals table of register `reg` when its balance of `resource` filtered by the columns
+// `filtered` can be read from it.
+std::optional<std::string> TotalsFor(const std::string& reg, const std::string& resource,
+                                     const std::vector<std::string>& filtered) {
+  auto meta = GlobalRegistry().Find(reg);
+  if (!meta || !KeepsTotals(*meta)) return std::nullopt;
+  auto is = [&](const std::string& name, bool FieldMetadata::*flag) {
+    return std::ranges::any_of(meta->Fields, [&](const FieldMetadata& f) { return f.*flag && EqualFold(f.Name, name); });
+  };
+  if (!is(resource, &FieldMetadata::IsResource)) return std::nullopt;
+  for (const auto& name : filtered)
+    if (!is(name, &FieldMetadata::IsDimension)) return std::nullopt;
+  return RunningTotalsTable(ResolveTableName(reg));
+}
+
+// A balance filtered by `where` (on the columns `filtered`): from the running totals when
+// the register keeps them, else SUM(_type * resource) over its movements; 0 when none.
+Result<double> SumBalance(const std::string& reg, const std::string& resource, const std::vector<std::string>& filtered,
+                          const std::string& where, const std::vector<Value>& params) {
   ReadScope scope;
   if (auto opened = scope.Open(); !opened) return std::unexpected(opened.error());
-  auto stmt = scope.conn().Prepare(fmt::format("SELECT SUM(_type * {}) FROM {} {}", QuoteIdentifier(resource),
-                                               QuoteIdentifier(ResolveTableName(reg)), where));
-  if (!stmt) return std::unexpected(stmt.error());
-  if (auto bound = stmt->Bind(params); !bound) return std::unexpected(bound.error());
-  auto step = stmt->Step();
-  if (!step) return std::unexpected(step.error());
-  if (!*step || sqlite3_column_type(stmt->get(), 0) == SQLITE_NULL) return 0.0;
-  return sqlite3_column_double(stmt->get(), 0);
+  auto sum = [&](const std::string& sql) -> Result<double> {
+    auto stmt = scope.conn().Prepare(sql);
+    if (!stmt) return std::unexpected(stmt.error());
+    if (auto bound = stmt->Bind(params); !bound) return std::unexpected(bound.error());
+    auto step = stmt->Step();
+    if (!step) return std::unexpected(step.error());
+    if (!*step || sqlite3_column_type(stmt->get(), 0) == SQLITE_NULL) return 0.0;
+    return sqlite3_column_double(stmt->get(), 0);
+  };
+  if (auto totals = TotalsFor(reg, resource, filtered)) {
+    auto balance = sum(fmt::format("SELECT SUM({}) FROM {} {}", QuoteIdentifier(resource), QuoteIdentifier(*totals), where));
+    if (balance) return balance;  // (a register whose totals could not be built is summed below)
+  }
+  return sum(fmt::format("SELECT SUM(_type * {}) FROM {} {}", QuoteIdentifier(resource),
+                         QuoteIdentifier(ResolveTableName(reg)), where));
 }
 
 // A dimension equal to `value`, an empty value matching null and "" alike.
@@ -39,16 +219,32 @@ void AddExactCondition(std::string& where, std::vector<Value>& params, const std
 
 }  // namespace
 
+std::string RunningTotalsTable(const std::string& register_table) { return register_table + "#итоги"; }
+
+Result<bool> syncRunningTotals(Connection& conn, const ObjectMetadata& reg, const std::string& table) {
+  if (!KeepsTotals(reg)) {
+    if (auto dropped = DropTotals(conn, table); !dropped) return std::unexpected(dropped.error());
+    return false;
+  }
+  const TotalsSchema wanted = WantedTotals(conn, reg, table);
+  if (TotalsInPlace(conn, table, wanted)) return false;
+  if (auto dropped = DropTotals(conn, table); !dropped) return std::unexpected(dropped.error());
+  if (auto built = BuildTotals(conn, reg, table, wanted); !built) return std::unexpected(built.error());
+  return true;
+}
+
 double GetJournalBalance(const std::string& reg, const std::string& resource,
                          const std::map<std::string, Value>& dimensions) {
   std::string where;
   std::vector<Value> params;
+  std::vector<std::string> filtered;
   for (const auto& [name, value] : dimensions) {
     if (Empty(value)) continue;
     where += (params.empty() ? "WHERE " : " AND ") + QuoteIdentifier(name) + " = ?";
     params.push_back(value);
+    filtered.push_back(name);
   }
-  return SumMovements(reg, resource, where, params).value_or(0);
+  return SumBalance(reg, resource, filtered, where, params).value_or(0);
 }
 
 double GetMovementBalance(const std::string& reg, const std::string& resource,
@@ -60,8 +256,12 @@ Result<double> MovementBalance(const std::string& reg, const std::string& resour
                                const std::map<std::string, Value>& dimensions) {
   std::string where;
   std::vector<Value> params;
-  for (const auto& [name, value] : dimensions) AddExactCondition(where, params, name, value);
-  return SumMovements(reg, resource, where, params);
+  std::vector<std::string> filtered;
+  for (const auto& [name, value] : dimensions) {
+    AddExactCondition(where, params, name, value);
+    filtered.push_back(name);
+  }
+  return SumBalance(reg, resource, filtered, where, params);
 }
 
 Result<std::vector<DimensionSum>> SumDocumentMovements(const std::string& reg, const std::string& resource,

@@ -1,7 +1,9 @@
 #pragma once
-// Balances of registers per combination of dimension values, for the balance control of
-// changes that take movements away (engine/balance_control). The plain balance look-ups
-// are in storage.h.
+// Balances of registers per combination of dimension values. A register under balance
+// control keeps running totals (one row per combination of its dimension values, the sum of
+// _type * resource for each resource), kept by triggers in the transaction of every change
+// of its movements, so that its balances are read without summing its history. The plain
+// balance look-ups are in storage.h.
 #include <map>
 #include <optional>
 #include <string>
@@ -9,8 +11,11 @@
 
 #include "core/error.h"
 #include "core/value.h"
+#include "metadata/metadata.h"
 
 namespace vorn::storage {
+
+class Connection;
 
 // GetMovementBalance, with a failing query as an error instead of 0.
 Result<double> MovementBalance(const std::string& reg, const std::string& resource,
@@ -28,5 +33,16 @@ struct DimensionSum {
 Result<std::vector<DimensionSum>> SumDocumentMovements(const std::string& reg, const std::string& resource,
                                                        const std::vector<std::string>& dimensions,
                                                        const std::string& document, const std::optional<Value>& id);
+
+// The table of running totals of the register table `register_table`.
+std::string RunningTotalsTable(const std::string& register_table);
+
+// Builds (from the movements) the running totals of register `reg`, stored in `table`, and
+// the triggers that keep them, when the register is under balance control and they are
+// missing or no longer fit its fields; drops them when it is not under control. true when
+// the totals were built anew. The schema is left untouched when nothing changed. Run inside
+// the transaction of the register's synchronisation: on an error that transaction must be
+// rolled back, so totals never exist without the triggers that keep them.
+Result<bool> syncRunningTotals(Connection& conn, const ObjectMetadata& reg, const std::string& table);
 
 }  // namespace vorn::storage

@@ -6,6 +6,7 @@
 
 #include "core/log.h"
 #include "core/unicode.h"
+#include "storage/balances.h"
 #include "storage/database.h"
 #include "storage/sql_text.h"
 #include "storage/maintenance.h"
@@ -270,6 +271,10 @@ Status syncRegisterTable(Connection& conn, SyncLog& log, const ObjectMetadata& o
       if (field.IsResource) balance.push_back(field.Name);
     EnsureIndex(conn, log, table, "balance", balance);
   }
+  // A register under balance control keeps running totals of its balances.
+  auto totals = syncRunningTotals(conn, object, table);
+  if (!totals) return std::unexpected(Wrap(fmt::format("ошибка построения итогов регистра {}", table), totals.error()));
+  if (*totals) log("Sync", fmt::format("Итоги регистра построены: {}", table));
   return Ok();
 }
 

@@ -1,0 +1,136 @@
+// Running totals of a register under balance control: the same balances as the movements
+// give, after every way movements are written, changed and deleted.
+#include <random>
+
+#include "storage_fixture.h"
+
+namespace vorn::test {
+namespace {
+
+ObjectMetadata Stock(bool controlled) {
+  ObjectMetadata reg = Object("Остатки", object_type::kRegister,
+                              {Dimension("Склад"), Dimension("Товар"), Resource("Количество"), Resource("Сумма"),
+                               Field("Документ")});
+  reg.ForbiddenNegative = controlled;
+  return reg;
+}
+
+class RunningTotalsTest : public StorageTest {
+ protected:
+  void Sync(const ObjectMetadata& reg) {
+    GlobalRegistry().Clear();
+    ASSERT_TRUE(GlobalRegistry().Register(reg));
+    testing::internal::CaptureStdout();
+    auto synced = storage::SyncSchema({reg});
+    testing::internal::GetCapturedStdout();
+    ASSERT_TRUE(synced) << synced.error().message;
+  }
+  void Move(int type, const std::string& store, const std::string& item, double quantity) {
+    MustSave("Остатки", {{"_type", Value(int64_t{type})},
+                        {"Склад", Value(store)},
+                        {"Товар", Value(item)},
+                        {"Количество", Value(quantity)},
+                        {"Сумма", Value(quantity * 10)}});
+  }
+  // Every combination's totals against the sums over the movements.
+  void ExpectTotalsMatchMovements() {
+    auto expected = Select(R"(SELECT COALESCE("Склад", '') AS s, COALESCE("Товар", '') AS t,
+        TOTAL(_type * "Количество") AS q, TOTAL(_type * "Сумма") AS m FROM "Журнал_Остатки" GROUP BY 1, 2 ORDER BY 1, 2)");
+    auto kept = Select(R"(SELECT "Склад" AS s, "Товар" AS t, "Количество" AS q, "Сумма" AS m
+        FROM "Журнал_Остатки#итоги" WHERE "Количество" <> 0 OR "Сумма" <> 0 ORDER BY 1, 2)");
+    std::vector<Record> nonzero;
+    for (const auto& row : expected)
+      if (Get(row, "q").AsReal() != 0 || Get(row, "m").AsReal() != 0) nonzero.push_back(row);
+    ASSERT_EQ(kept.size(), nonzero.size());
+    for (size_t i = 0; i < kept.size(); ++i) {
+      EXPECT_EQ(ToText(Get(kept[i], "s")), ToText(Get(nonzero[i], "s")));
+      EXPECT_EQ(ToText(Get(kept[i], "t")), ToText(Get(nonzero[i], "t")));
+      EXPECT_DOUBLE_EQ(Get(kept[i], "q").AsReal(), Get(nonzero[i], "q").AsReal());
+      EXPECT_DOUBLE_EQ(Get(kept[i], "m").AsReal(), Get(nonzero[i], "m").AsReal());
+    }
+  }
+  double Balance(std::map<std::string, Value> dims, const std::string& resource = "Количество") {
+    return storage::GetJournalBalance("Остатки", resource, dims);
+  }
+  double Summed(const std::string& where, const std::string& resource = "Количество") {
+    auto rows = Select("SELECT TOTAL(_type * \"" + resource + "\") AS b FROM \"Журнал_Остатки\" " + where);
+    return rows.empty() ? -1 : Get(rows.front(), "b").AsReal();
+  }
+};
+
+TEST_F(RunningTotalsTest, TotalsFollowEveryWayMovementsChange) {
+  Sync(Stock(true));
+  std::mt19937 random(20);
+  const char* stores[] = {"Основной", "Дальний", ""};
+  const char* items[] = {"Стол", "Стул", "Шкаф", "Лампа"};
+  for (int i = 0; i < 300; ++i)
+    Move(random() % 3 == 0 ? -1 : 1, stores[random() % 3], items[random() % 4], 1 + random() % 7 + 0.25);
+  ExpectTotalsMatchMovements();
+  ASSERT_TRUE(storage::Exec(R"(DELETE FROM "Журнал_Остатки" WHERE id % 5 = 0)", {}));
+  ExpectTotalsMatchMovements();
+  ASSERT_TRUE(storage::Exec(R"(UPDATE "Журнал_Остатки" SET "Количество" = "Количество" * 2, "Товар" = 'Стол' WHERE id % 7 = 0)", {}));
+  ExpectTotalsMatchMovements();
+  ASSERT_TRUE(storage::Exec(R"(UPDATE "Журнал_Остатки" SET "_type" = -"_type", "Склад" = NULL WHERE id % 11 = 0)", {}));
+  ExpectTotalsMatchMovements();
+  // A transaction rolled back takes its totals with it.
+  testing::internal::CaptureStdout();
+  EXPECT_FALSE(storage::WithTransaction([&]() -> Status {
+    EXPECT_TRUE(storage::Save("Остатки", {{"_type", Value(int64_t{1})}, {"Склад", Value("Основной")},
+                                         {"Товар", Value("Стол")}, {"Количество", Value(1000.0)}}));
+    return Fail("отмена");
+  }));
+  testing::internal::GetCapturedStdout();
+  ExpectTotalsMatchMovements();
+  // Balances by any set of dimensions, and by each resource.
+  for (const char* store : stores)
+    for (const char* item : items) {
+      SCOPED_TRACE(std::string(store) + "/" + item);
+      std::string where = std::string("WHERE \"Товар\" = '") + item + "'";
+      if (*store) where += std::string(" AND \"Склад\" = '") + store + "'";
+      EXPECT_NEAR(Balance({{"Склад", Value(store)}, {"Товар", Value(item)}}), Summed(where), 1e-9);
+      EXPECT_NEAR(Balance({{"Склад", Value(store)}, {"Товар", Value(item)}}, "Сумма"), Summed(where, "Сумма"), 1e-9);
+    }
+  EXPECT_NEAR(Balance({{"Склад", Value("Основной")}}), Summed(R"(WHERE "Склад" = 'Основной')"), 1e-9);
+  ASSERT_TRUE(storage::QueryRaw(R"(DELETE FROM "Журнал_Остатки")"));
+  ExpectTotalsMatchMovements();
+  EXPECT_EQ(Balance({{"Товар", Value("Стол")}}), 0);
+}
+
+TEST_F(RunningTotalsTest, BalancesAreReadFromTheTotals) {
+  Sync(Stock(true));
+  Move(1, "Основной", "Стол", 10);
+  Move(-1, "Основной", "Стол", 3);
+  EXPECT_EQ(Balance({{"Склад", Value("Основной")}, {"Товар", Value("Стол")}}), 7);
+  // Changed behind the triggers' back: only a balance read from the totals shows it.
+  ASSERT_TRUE(storage::QueryRaw(R"(UPDATE "Журнал_Остатки#итоги" SET "Количество" = 1000)"));
+  EXPECT_EQ(Balance({{"Склад", Value("Основной")}, {"Товар", Value("Стол")}}), 1000);
+  // A dimension that is no dimension of the register: summed from the movements.
+  EXPECT_EQ(Balance({{"Документ", Value("")}, {"Товар", Value("Стол")}}), 1000);
+  EXPECT_EQ(Balance({{"parent_type", Value("нет")}, {"Товар", Value("Стол")}}), 0);
+}
+
+TEST_F(RunningTotalsTest, TotalsAreBuiltFromExistingMovementsAndDroppedWithTheControl) {
+  Sync(Stock(false));
+  Move(1, "Основной", "Стол", 10);
+  Move(-1, "Основной", "Стол", 4);
+  Move(1, "Дальний", "Стул", 2);
+  EXPECT_TRUE(Select(R"(SELECT name FROM sqlite_master WHERE name LIKE '%#итоги%')").empty());
+  Sync(Stock(true));  // control switched on: built from the history
+  ExpectTotalsMatchMovements();
+  EXPECT_EQ(Balance({{"Склад", Value("Основной")}, {"Товар", Value("Стол")}}), 6);
+  Sync(Stock(false));  // and off: dropped, so a later switch on builds them afresh
+  EXPECT_TRUE(Select(R"(SELECT name FROM sqlite_master WHERE name LIKE '%#итоги%')").empty());
+  Move(1, "Основной", "Стол", 5);
+  Sync(Stock(true));
+  ExpectTotalsMatchMovements();
+  EXPECT_EQ(Balance({{"Склад", Value("Основной")}, {"Товар", Value("Стол")}}), 11);
+  // A new resource changes the shape: built again.
+  ObjectMetadata wider = Stock(true);
+  wider.Fields.push_back(Resource("Вес"));
+  Sync(wider);
+  ExpectTotalsMatchMovements();
+  EXPECT_EQ(Balance({{"Товар", Value("Стол")}}), 11);
+}
+
+}  // namespace
+}  // namespace vorn::test
