@@ -1,8 +1,10 @@
 // CSV export and import through their page handlers, as an administrator, over 10,000
 // records: a flat collection, a hierarchical one (in tree order) and documents with a
-// two-row table part. The counter "peak_rss_mb" is the process's peak resident size so far;
+// two-row table part, each import beside its floor: the same rows written by raw SQLite
+// statements in one transaction (BM_RawImport). The counter "peak_rss_mb" is the process's peak resident size so far;
 // run one case at a time (--benchmark_filter) to read it per case.
 #include <benchmark/benchmark.h>
+#include <sqlite3.h>
 #include <sys/resource.h>
 
 #include <filesystem>
@@ -152,6 +154,64 @@ void BM_Import(benchmark::State& state, const std::string& object, const std::st
   state.counters["peak_rss_mb"] = PeakRssMb();
 }
 
+// The floor of an import: the same rows written by raw SQLite statements, prepared once, in
+// one transaction on the same database (emptying the table first when replacing).
+void Raw(sqlite3* db, const char* sql) {
+  char* error = nullptr;
+  if (sqlite3_exec(db, sql, nullptr, nullptr, &error) != SQLITE_OK) {
+    std::cerr << "bench raw: " << (error ? error : "") << std::endl;
+    std::exit(1);
+  }
+}
+
+void BM_RawImport(benchmark::State& state, bool replace, bool table_parts) {
+  Fixture& fixture = Data();
+  sqlite3* db = nullptr;
+  sqlite3_open((fixture.dir / "vorn.db").string().c_str(), &db);
+  Raw(db, "PRAGMA busy_timeout = 5000; PRAGMA synchronous = NORMAL");
+  sqlite3_stmt* insert = nullptr;
+  sqlite3_stmt* part = nullptr;
+  if (table_parts) {
+    sqlite3_prepare_v2(db, R"(INSERT INTO "Накладная" ("Номер", "Контрагент", "_posted") VALUES (?, ?, 0))", -1, &insert, nullptr);
+    sqlite3_prepare_v2(db, R"(INSERT INTO "Накладная_Товары" ("parent_id", "Товар", "Количество", "Цена") VALUES (?, ?, ?, ?))",
+                       -1, &part, nullptr);
+  } else {
+    sqlite3_prepare_v2(db, R"(INSERT INTO "Клиенты" ("Наименование", "ИНН", "Адрес", "Сумма") VALUES (?, ?, ?, ?))", -1,
+                       &insert, nullptr);
+  }
+  for (auto _ : state) {
+    Raw(db, "BEGIN IMMEDIATE");
+    if (replace) Raw(db, table_parts ? R"(DELETE FROM "Накладная_Товары"; DELETE FROM "Накладная")" : R"(DELETE FROM "Клиенты")");
+    for (int i = 0; i < kRecords; ++i) {
+      std::string n = std::to_string(i);
+      std::string name = (table_parts ? "Н-" : "Клиент ") + n, inn = "77" + n, address = "г. Москва; ул. Ленина, д. " + n;
+      sqlite3_bind_text(insert, 1, name.c_str(), -1, SQLITE_TRANSIENT);
+      sqlite3_bind_text(insert, 2, table_parts ? ("Клиент " + n).c_str() : inn.c_str(), -1, SQLITE_TRANSIENT);
+      if (!table_parts) {
+        sqlite3_bind_text(insert, 3, address.c_str(), -1, SQLITE_TRANSIENT);
+        sqlite3_bind_double(insert, 4, 1000000.0 + i);
+      }
+      sqlite3_step(insert);
+      sqlite3_reset(insert);
+      if (!table_parts) continue;
+      const int64_t id = sqlite3_last_insert_rowid(db);
+      for (auto [item, quantity, price] : {std::tuple{"Стол", 2.0, 100.5}, std::tuple{"Стул", 4.0, 20.0}}) {
+        sqlite3_bind_int64(part, 1, id);
+        sqlite3_bind_text(part, 2, item, -1, SQLITE_STATIC);
+        sqlite3_bind_double(part, 3, quantity);
+        sqlite3_bind_double(part, 4, price);
+        sqlite3_step(part);
+        sqlite3_reset(part);
+      }
+    }
+    Raw(db, "COMMIT");
+  }
+  sqlite3_finalize(insert);
+  sqlite3_finalize(part);
+  sqlite3_close(db);
+  state.counters["records"] = kRecords;
+}
+
 BENCHMARK_CAPTURE(BM_Export, flat, std::string("Клиенты"))->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_Export, tree, std::string("Папки"))->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_Export, table_parts, std::string("Накладная"))->Unit(benchmark::kMillisecond);
@@ -163,6 +223,12 @@ BENCHMARK_CAPTURE(BM_Import, tree_replace, std::string("Папки"), std::strin
     ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_Import, table_parts_append, std::string("Накладная"), std::string("append"))
     ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Import, table_parts_replace, std::string("Накладная"), std::string("replace"))
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_RawImport, flat_append, false, false)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_RawImport, flat_replace, true, false)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_RawImport, table_parts_append, false, true)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_RawImport, table_parts_replace, true, true)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace vorn

@@ -1,8 +1,12 @@
-// Logic engine speed: typical expressions evaluated per second, and documents posted per
-// second (a sale of ten rows under balance control against a register of 1,000,000 rows).
+// Logic engine speed: typical expressions evaluated per second, and new documents saved and
+// posted per second (a sale of ten rows under balance control) against registers holding
+// 1,000 to 1,000,000 movements of each good sold, beside the raw SQLite statements of the
+// same work on the same database.
 #include <benchmark/benchmark.h>
+#include <sqlite3.h>
 
 #include <iostream>
+#include <memory>
 
 #include "engine/context.h"
 #include "engine/expression.h"
@@ -68,24 +72,26 @@ void BM_Expression(benchmark::State& state) {
 }
 BENCHMARK(BM_Expression)->DenseRange(0, std::size(kFormulas) - 1);
 
-// One database for the run: 5,000 goods, 7 warehouses and a stock register of 1,000,000
-// movements under balance control, with enough stock for the sale below.
+// A stock register under balance control holding `per_item` receipts of each of the ten
+// goods sold below (so the stock never runs out), 10 × per_item rows in all. The rows are
+// written before balance control is switched on, so the running totals are built from the
+// history in one pass, as at the first start after an upgrade.
 struct PostingFixture {
   test::TempDir dir;
-  ObjectMetadata sale;
+  ObjectMetadata goods, stores, stock, sale;
+  int64_t per_item = 0;
+  int64_t posted = 0;
 
-  PostingFixture() {
+  explicit PostingFixture(int64_t movements_per_item) : per_item(movements_per_item) {
     QuietStdout quiet;
-    ObjectMetadata goods;
+    GlobalRegistry().Clear();
     goods.Name = "Номенклатура";
     goods.Type = object_type::kCollection;
     goods.Fields = {MakeField("Наименование", data_type::kString)};
-    ObjectMetadata stores = goods;
+    stores = goods;
     stores.Name = "Склады";
-    ObjectMetadata stock;
     stock.Name = "Остатки";
     stock.Type = object_type::kRegister;
-    stock.ForbiddenNegative = true;
     stock.Fields = {MakeField("Склад", data_type::kString), MakeField("Товар", data_type::kString),
                     MakeField("Количество", data_type::kNumber), MakeField("Дата", data_type::kDateTime),
                     MakeField("Документ", data_type::kString)};
@@ -101,46 +107,154 @@ struct PostingFixture {
     movement.Type = "РАСХОД";
     movement.Mappings = {{{"Склад", "Склад"}, {"Товар", "Товары.Товар"}, {"Количество", "Товары.Количество"}}};
     sale.Movements = {movement};
-    for (const auto& object : {goods, stores, stock, sale}) GlobalRegistry().Register(object);
+    for (const auto& object : {goods, stores, stock, sale}) Check(GlobalRegistry().Register(object));
     Check(storage::Connect((dir / "vorn.db").string()));
     Check(storage::SyncSchema({goods, stores, stock, sale}));
-    Check(storage::Exec(R"(WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < 4999)
+    Check(storage::Exec(R"(WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 10)
       INSERT INTO "Номенклатура" ("Наименование") SELECT 'Товар ' || i FROM n)", {}));
-    Check(storage::Exec(R"(WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < 6)
-      INSERT INTO "Склады" ("Наименование") SELECT 'Склад ' || i FROM n)", {}));
-    Check(storage::Exec(R"(WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 1000000)
+    Check(storage::Exec(R"(INSERT INTO "Склады" ("Наименование") VALUES ('Склад 1'))", {}));
+    Check(storage::Exec(R"(WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < ?)
       INSERT INTO "Журнал_Остатки" ("_type", "parent_id", "parent_type", "Склад", "Товар", "Количество")
-      SELECT CASE WHEN i % 3 = 0 THEN -1 ELSE 1 END, i / 10, 'Поступление', 'Склад ' || (i % 7),
-             'Товар ' || (i % 5000), 1 + i % 10 FROM n)", {}));
-    // A large receipt of every good sold below, so that the sales never run out.
-    Check(storage::Exec(R"(WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < 9)
-      INSERT INTO "Журнал_Остатки" ("_type", "parent_id", "parent_type", "Склад", "Товар", "Количество")
-      SELECT 1, 0, 'Ввод остатков', 'Склад 0', 'Товар ' || i, 1000000000 FROM n)", {}));
+      SELECT 1, i / 10, 'Поступление', 'Склад 1', 'Товар ' || (1 + i % 10), 1000 FROM n)",
+                        {Value(10 * per_item - 1)}));
+    GlobalRegistry().Clear();
+    stock.ForbiddenNegative = true;
+    for (const auto& object : {goods, stores, stock, sale}) Check(GlobalRegistry().Register(object));
+    Check(storage::SyncSchema({stock}));
     Check(storage::Exec("ANALYZE", {}));
+  }
+  ~PostingFixture() { storage::Disconnect(); }
+
+  // A new sale of one of each good: its record as the form hands it to saving.
+  Record NextSale() {
+    ++posted;
+    ValueList rows;
+    rows.of_records = true;
+    for (int i = 1; i <= 10; ++i) rows.emplace_back(Record{{"Товар", Value(int64_t{i})}, {"Количество", Value(1.0)}});
+    return Record{{"Номер", Value("Р-" + std::to_string(posted))},
+                  {"Дата", Value("2025-12-25 14:30:00")},
+                  {"Склад", Value(int64_t{1})},
+                  {"Товары", Value(std::move(rows))}};
   }
 };
 
-// The same sale posted again and again: each posting removes its ten movements, checks ten
-// balances and writes ten movements, in one transaction.
-void BM_PostSale(benchmark::State& state) {
-  static PostingFixture fixture;
-  QuietStdout quiet;
-  ValueList rows;
-  rows.of_records = true;
-  for (int i = 1; i <= 10; ++i) rows.emplace_back(Record{{"Товар", Value(int64_t{i})}, {"Количество", Value(1.0)}});
-  Record sale{{"id", Value(int64_t{1})},
-              {"Номер", Value("000001")},
-              {"Дата", Value("2025-12-25 14:30:00")},
-              {"Склад", Value(int64_t{1})},
-              {"Товары", Value(std::move(rows))}};
-  for (auto _ : state) {
-    auto posted = ExecutePosting(sale, fixture.sale);
-    if (!posted) state.SkipWithError(posted.error().message.c_str());
+// One fixture at a time: the registry holds one set of objects.
+PostingFixture& Fixture(int64_t per_item) {
+  static std::unique_ptr<PostingFixture> fixture;
+  if (!fixture || fixture->per_item != per_item) {
+    fixture.reset();
+    fixture = std::make_unique<PostingFixture>(per_item);
   }
+  return *fixture;
+}
+
+void Report(benchmark::State& state, const PostingFixture& fixture) {
+  state.counters["movements_per_item"] = static_cast<double>(fixture.per_item);
   state.counters["documents_per_s"] =
       benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }
-BENCHMARK(BM_PostSale)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// A new sale of ten rows saved and posted in one transaction: the register grows by ten
+// movements each time; each posting checks ten balances.
+void BM_PostNewSale(benchmark::State& state) {
+  PostingFixture& fixture = Fixture(state.range(0));
+  QuietStdout quiet;
+  for (auto _ : state) {
+    Record sale = fixture.NextSale();
+    auto done = storage::WithTransaction([&]() -> Status {
+      auto id = storage::Save(fixture.sale.Name, sale);
+      if (!id) return std::unexpected(id.error());
+      sale["id"] = Value(*id);
+      return ExecutePosting(sale, fixture.sale);
+    });
+    if (!done) state.SkipWithError(done.error().message.c_str());
+  }
+  Report(state, fixture);
+}
+BENCHMARK(BM_PostNewSale)->Arg(1000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The floor: the same work as raw SQLite statements on the same database (the document, its
+// ten rows, ten balances read from the running totals, ten movements, whose triggers keep
+// the totals), prepared once, in one transaction.
+struct RawStatements {
+  sqlite3* db = nullptr;
+  std::vector<sqlite3_stmt*> prepared;
+  sqlite3_stmt* Prepare(const char* sql) {
+    sqlite3_stmt* stmt = nullptr;
+    if (sqlite3_prepare_v2(db, sql, -1, &stmt, nullptr) != SQLITE_OK) {
+      std::cerr << "bench raw: " << sqlite3_errmsg(db) << std::endl;
+      std::exit(1);
+    }
+    prepared.push_back(stmt);
+    return stmt;
+  }
+  explicit RawStatements(const std::string& path) {
+    sqlite3_open(path.c_str(), &db);
+    sqlite3_exec(db, "PRAGMA busy_timeout = 5000; PRAGMA journal_mode = WAL; PRAGMA synchronous = NORMAL", nullptr,
+                 nullptr, nullptr);
+  }
+  ~RawStatements() {
+    for (auto* stmt : prepared) sqlite3_finalize(stmt);
+    sqlite3_close(db);
+  }
+};
+
+void Step(sqlite3_stmt* stmt) {
+  while (sqlite3_step(stmt) == SQLITE_ROW) {
+  }
+  sqlite3_reset(stmt);
+}
+
+void RawPostSale(benchmark::State& state, const char* balance_sql) {
+  PostingFixture& fixture = Fixture(state.range(0));
+  RawStatements raw((fixture.dir / "vorn.db").string());
+  sqlite3_stmt* begin = raw.Prepare("BEGIN IMMEDIATE");
+  sqlite3_stmt* commit = raw.Prepare("COMMIT");
+  sqlite3_stmt* document = raw.Prepare(R"(INSERT INTO "Реализация" ("Номер", "Дата", "Склад") VALUES (?, ?, 'Склад 1'))");
+  sqlite3_stmt* row = raw.Prepare(R"(INSERT INTO "Реализация_Товары" ("parent_id", "Товар", "Количество") VALUES (?, ?, 1))");
+  sqlite3_stmt* balance = raw.Prepare(balance_sql);
+  sqlite3_stmt* movement = raw.Prepare(R"(INSERT INTO "Журнал_Остатки"
+      ("_type", "parent_id", "parent_type", "Дата", "Документ", "Склад", "Товар", "Количество")
+      VALUES (-1, ?, 'Реализация', '2025-12-25 14:30:00', ?, 'Склад 1', ?, 1))");
+  sqlite3_stmt* posted = raw.Prepare(R"(UPDATE "Реализация" SET "_posted" = 1 WHERE id = ?)");
+  for (auto _ : state) {
+    std::string number = "С-" + std::to_string(++fixture.posted);
+    Step(begin);
+    sqlite3_bind_text(document, 1, number.c_str(), -1, SQLITE_TRANSIENT);
+    sqlite3_bind_text(document, 2, "2025-12-25 14:30:00", -1, SQLITE_STATIC);
+    Step(document);
+    int64_t id = sqlite3_last_insert_rowid(raw.db);
+    std::string text = "Реализация № " + number + " от 2025-12-25 14:30";
+    for (int i = 1; i <= 10; ++i) {
+      sqlite3_bind_int64(row, 1, id);
+      sqlite3_bind_int64(row, 2, i);
+      Step(row);
+      std::string item = "Товар " + std::to_string(i);
+      sqlite3_bind_text(balance, 1, item.c_str(), -1, SQLITE_TRANSIENT);
+      if (sqlite3_step(balance) != SQLITE_ROW || sqlite3_column_double(balance, 0) < 1) state.SkipWithError("нет остатка");
+      sqlite3_reset(balance);
+      sqlite3_bind_int64(movement, 1, id);
+      sqlite3_bind_text(movement, 2, text.c_str(), -1, SQLITE_TRANSIENT);
+      sqlite3_bind_text(movement, 3, item.c_str(), -1, SQLITE_TRANSIENT);
+      Step(movement);
+    }
+    sqlite3_bind_int64(posted, 1, id);
+    Step(posted);
+    Step(commit);
+  }
+  Report(state, fixture);
+}
+
+void BM_RawPostSale(benchmark::State& state) {
+  RawPostSale(state, R"(SELECT SUM("Количество") FROM "Журнал_Остатки#итоги" WHERE "Склад" = 'Склад 1' AND "Товар" = ?)");
+}
+BENCHMARK(BM_RawPostSale)->Arg(1000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The same statements summing the whole history for each balance, as without running totals.
+void BM_RawPostSaleSummingHistory(benchmark::State& state) {
+  RawPostSale(state, R"(SELECT SUM(_type * "Количество") FROM "Журнал_Остатки" WHERE "Склад" = 'Склад 1' AND "Товар" = ?)");
+}
+BENCHMARK(BM_RawPostSaleSummingHistory)->Arg(1000)->Arg(100000)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 }  // namespace vorn
