@@ -4,6 +4,7 @@
 // changed or deleted (by any statement, and undone with it by a rollback). A balance is then
 // read from the few total rows that match instead of summing the register's whole history.
 #include <algorithm>
+#include <set>
 
 #include <fmt/format.h>
 
@@ -33,6 +34,22 @@ bool KeepsTotals(const ObjectMetadata& reg) {
          !FieldsWhere(reg, &FieldMetadata::IsDimension).empty() && !FieldsWhere(reg, &FieldMetadata::IsResource).empty();
 }
 
+// The dimensions the totals are kept by: those the documents' movement rules into the
+// register map (posting's stock check and the balance control filter on exactly those),
+// without dimensions that every movement fills with its own date, number or document text
+// and that would make a total of every movement; all dimensions when no rule maps any.
+std::vector<const FieldMetadata*> KeyDimensions(const ObjectMetadata& reg, const std::vector<ObjectMetadata>& objects) {
+  std::set<std::string> mapped;
+  for (const auto& object : objects)
+    for (const auto& rule : object.Movements)
+      if (rule.JournalName == reg.Name && rule.Mappings)
+        for (const auto& [name, source] : *rule.Mappings) mapped.insert(name);
+  std::vector<const FieldMetadata*> keys;
+  for (const FieldMetadata* dim : FieldsWhere(reg, &FieldMetadata::IsDimension))
+    if (mapped.contains(dim->Name)) keys.push_back(dim);
+  return keys.empty() ? FieldsWhere(reg, &FieldMetadata::IsDimension) : keys;
+}
+
 // Names carry "#", which configured names never contain.
 std::string TotalsTriggerName(const std::string& table, std::string_view event) {
   return table + "#итоги_" + std::string(event);
@@ -40,9 +57,10 @@ std::string TotalsTriggerName(const std::string& table, std::string_view event) 
 
 // The statement a trigger runs to add (sign "+") or take away (sign "-") one movement row
 // (`row` is NEW or OLD) from the totals.
-std::string ApplyRow(const ObjectMetadata& reg, const std::string& totals, const std::string& row, char sign) {
+std::string ApplyRow(const ObjectMetadata& reg, const std::vector<const FieldMetadata*>& dims, const std::string& totals,
+                     const std::string& row, char sign) {
   std::vector<std::string> columns, values, keys, updates;
-  for (const FieldMetadata* dim : FieldsWhere(reg, &FieldMetadata::IsDimension)) {
+  for (const FieldMetadata* dim : dims) {
     columns.push_back(QuoteIdentifier(dim->Name));
     keys.push_back(QuoteIdentifier(dim->Name));
     values.push_back(fmt::format("COALESCE({}.{}, '')", row, QuoteIdentifier(dim->Name)));
@@ -57,7 +75,7 @@ std::string ApplyRow(const ObjectMetadata& reg, const std::string& totals, const
                      Join(columns, ", "), Join(values, ", "), Join(keys, ", "), Join(updates, ", "));
 }
 
-Status RunStatement(Connection& conn, const std::string& sql) {
+Status ExecuteTotalsStatement(Connection& conn, const std::string& sql) {
   auto done = conn.Execute(sql);
   if (!done) return std::unexpected(done.error());
   return Ok();
@@ -80,25 +98,28 @@ std::string StoredTrigger(Connection& conn, const std::string& name) {
 
 Status DropTotals(Connection& conn, const std::string& table) {
   for (const char* event : {"insert", "delete", "update"})
-    if (auto dropped = RunStatement(conn, "DROP TRIGGER IF EXISTS " + QuoteIdentifier(TotalsTriggerName(table, event)));
+    if (auto dropped = ExecuteTotalsStatement(conn, "DROP TRIGGER IF EXISTS " + QuoteIdentifier(TotalsTriggerName(table, event)));
         !dropped)
       return dropped;
-  return RunStatement(conn, "DROP TABLE IF EXISTS " + QuoteIdentifier(RunningTotalsTable(table)));
+  return ExecuteTotalsStatement(conn, "DROP TABLE IF EXISTS " + QuoteIdentifier(RunningTotalsTable(table)));
 }
 
 // The totals table and its triggers as the register's fields ask for them now.
 struct TotalsSchema {
-  std::vector<std::pair<std::string, std::string>> columns;  // name, declared type
+  std::vector<const FieldMetadata*> dims;                     // the key, in the register's order
+  std::vector<std::pair<std::string, std::string>> columns;  // name, declared type: the key, then the resources
   std::vector<std::pair<std::string, std::string>> triggers;  // name, CREATE TRIGGER statement
 };
 
-TotalsSchema WantedTotals(Connection& conn, const ObjectMetadata& reg, const std::string& table) {
+TotalsSchema WantedTotals(Connection& conn, const ObjectMetadata& reg, const std::string& table,
+                          const std::vector<ObjectMetadata>& objects) {
   TotalsSchema wanted;
+  wanted.dims = KeyDimensions(reg, objects);
   const std::string totals = RunningTotalsTable(table);
   // A dimension is stored with the type its movement column was declared with, so that a
   // value compares with it exactly as with the movements.
   const auto declared = DeclaredColumns(conn, table);
-  for (const FieldMetadata* dim : FieldsWhere(reg, &FieldMetadata::IsDimension)) {
+  for (const FieldMetadata* dim : wanted.dims) {
     auto it = std::ranges::find_if(declared, [&](const auto& column) { return EqualFold(column.first, dim->Name); });
     wanted.columns.emplace_back(dim->Name, it != declared.end() ? it->second : mapDSLTypeToSQL(dim->Type));
   }
@@ -108,10 +129,10 @@ TotalsSchema WantedTotals(Connection& conn, const ObjectMetadata& reg, const std
   std::vector<std::string> watched = {QuoteIdentifier("_type")};
   for (const auto& [name, type] : wanted.columns) watched.push_back(QuoteIdentifier(name));
   const std::pair<std::string, std::string> bodies[] = {
-      {"insert", fmt::format("AFTER INSERT ON {} BEGIN {} END", on, ApplyRow(reg, totals, "NEW", '+'))},
-      {"delete", fmt::format("AFTER DELETE ON {} BEGIN {} END", on, ApplyRow(reg, totals, "OLD", '-'))},
+      {"insert", fmt::format("AFTER INSERT ON {} BEGIN {} END", on, ApplyRow(reg, wanted.dims, totals, "NEW", '+'))},
+      {"delete", fmt::format("AFTER DELETE ON {} BEGIN {} END", on, ApplyRow(reg, wanted.dims, totals, "OLD", '-'))},
       {"update", fmt::format("AFTER UPDATE OF {} ON {} BEGIN {} {} END", Join(watched, ", "), on,
-                             ApplyRow(reg, totals, "OLD", '-'), ApplyRow(reg, totals, "NEW", '+'))},
+                             ApplyRow(reg, wanted.dims, totals, "OLD", '-'), ApplyRow(reg, wanted.dims, totals, "NEW", '+'))},
   };
   for (const auto& [event, body] : bodies) {
     const std::string name = TotalsTriggerName(table, event);
@@ -133,9 +154,9 @@ bool TotalsInPlace(Connection& conn, const std::string& table, const TotalsSchem
 }
 
 // Creates the totals table, fills it from the movements and creates its triggers.
-Status BuildTotals(Connection& conn, const ObjectMetadata& reg, const std::string& table, const TotalsSchema& wanted) {
+Status BuildTotals(Connection& conn, const std::string& table, const TotalsSchema& wanted) {
   const std::string totals = RunningTotalsTable(table);
-  const auto dims = FieldsWhere(reg, &FieldMetadata::IsDimension);
+  const auto& dims = wanted.dims;
   std::vector<std::string> definitions, key_columns, keys, all_columns, sums;
   for (size_t i = 0; i < wanted.columns.size(); ++i) {
     const auto& [name, type] = wanted.columns[i];
@@ -164,13 +185,14 @@ Status BuildTotals(Connection& conn, const ObjectMetadata& reg, const std::strin
                                    Join(keys, ", ")));
   for (const auto& [name, create] : wanted.triggers) statements.push_back(create);
   for (const auto& sql : statements)
-    if (auto done = RunStatement(conn, sql); !done) return done;
+    if (auto done = ExecuteTotalsStatement(conn, sql); !done) return done;
   return Ok();
 }
 
 // The totals table of register `reg` when its balance of `resource` filtered by the columns
-// `filtered` can be read from it.
-std::optional<std::string> TotalsFor(const std::string& reg, const std::string& resource,
+// `filtered` can be read from it: the register keeps totals, `resource` is one of its
+// resources, and every filtered column one of its dimensions that the totals are kept by.
+std::optional<std::string> TotalsFor(Connection& conn, const std::string& reg, const std::string& resource,
                                      const std::vector<std::string>& filtered) {
   auto meta = GlobalRegistry().Find(reg);
   if (!meta || !KeepsTotals(*meta)) return std::nullopt;
@@ -180,7 +202,13 @@ std::optional<std::string> TotalsFor(const std::string& reg, const std::string& 
   if (!is(resource, &FieldMetadata::IsResource)) return std::nullopt;
   for (const auto& name : filtered)
     if (!is(name, &FieldMetadata::IsDimension)) return std::nullopt;
-  return RunningTotalsTable(ResolveTableName(reg));
+  std::string totals = RunningTotalsTable(ResolveTableName(reg));
+  const auto columns = DeclaredColumns(conn, totals);
+  auto kept = [&](const std::string& name) {
+    return std::ranges::any_of(columns, [&](const auto& column) { return EqualFold(column.first, name); });
+  };
+  if (!kept(resource) || !std::ranges::all_of(filtered, kept)) return std::nullopt;
+  return totals;
 }
 
 // A balance filtered by `where` (on the columns `filtered`): from the running totals when
@@ -198,9 +226,9 @@ Result<double> SumBalance(const std::string& reg, const std::string& resource, c
     if (!*step || sqlite3_column_type(stmt->get(), 0) == SQLITE_NULL) return 0.0;
     return sqlite3_column_double(stmt->get(), 0);
   };
-  if (auto totals = TotalsFor(reg, resource, filtered)) {
+  if (auto totals = TotalsFor(scope.conn(), reg, resource, filtered)) {
     auto balance = sum(fmt::format("SELECT SUM({}) FROM {} {}", QuoteIdentifier(resource), QuoteIdentifier(*totals), where));
-    if (balance) return balance;  // (a register whose totals could not be built is summed below)
+    if (balance) return balance;
   }
   return sum(fmt::format("SELECT SUM(_type * {}) FROM {} {}", QuoteIdentifier(resource),
                          QuoteIdentifier(ResolveTableName(reg)), where));
@@ -221,15 +249,16 @@ void AddExactCondition(std::string& where, std::vector<Value>& params, const std
 
 std::string RunningTotalsTable(const std::string& register_table) { return register_table + "#итоги"; }
 
-Result<bool> syncRunningTotals(Connection& conn, const ObjectMetadata& reg, const std::string& table) {
+Result<bool> syncRunningTotals(Connection& conn, const ObjectMetadata& reg, const std::string& table,
+                               const std::vector<ObjectMetadata>& objects) {
   if (!KeepsTotals(reg)) {
     if (auto dropped = DropTotals(conn, table); !dropped) return std::unexpected(dropped.error());
     return false;
   }
-  const TotalsSchema wanted = WantedTotals(conn, reg, table);
+  const TotalsSchema wanted = WantedTotals(conn, reg, table, objects);
   if (TotalsInPlace(conn, table, wanted)) return false;
   if (auto dropped = DropTotals(conn, table); !dropped) return std::unexpected(dropped.error());
-  if (auto built = BuildTotals(conn, reg, table, wanted); !built) return std::unexpected(built.error());
+  if (auto built = BuildTotals(conn, table, wanted); !built) return std::unexpected(built.error());
   return true;
 }
 

@@ -43,6 +43,9 @@ std::string RunningTotalsTable(const std::string& register_table);
 // the totals were built anew. The schema is left untouched when nothing changed. Run inside
 // the transaction of the register's synchronisation: on an error that transaction must be
 // rolled back, so totals never exist without the triggers that keep them.
-Result<bool> syncRunningTotals(Connection& conn, const ObjectMetadata& reg, const std::string& table);
+// The totals are kept per combination of the dimensions that the movement rules of
+// `objects` (every configured object) map into the register.
+Result<bool> syncRunningTotals(Connection& conn, const ObjectMetadata& reg, const std::string& table,
+                               const std::vector<ObjectMetadata>& objects);
 
 }  // namespace vorn::storage

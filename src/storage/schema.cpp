@@ -217,7 +217,8 @@ std::vector<SystemColumn> RegisterSystemColumns(const ObjectMetadata& object) {
   return columns;
 }
 
-Status syncRegisterTable(Connection& conn, SyncLog& log, const ObjectMetadata& object) {
+Status syncRegisterTable(Connection& conn, SyncLog& log, const ObjectMetadata& object,
+                         const std::vector<ObjectMetadata>& objects) {
   const std::string table = ObjectTableName(object.Name, object.Type);
   const std::vector<SystemColumn> system = RegisterSystemColumns(object);
   std::vector<std::string> columns;
@@ -272,15 +273,15 @@ Status syncRegisterTable(Connection& conn, SyncLog& log, const ObjectMetadata& o
     EnsureIndex(conn, log, table, "balance", balance);
   }
   // A register under balance control keeps running totals of its balances.
-  auto totals = syncRunningTotals(conn, object, table);
+  auto totals = syncRunningTotals(conn, object, table, objects);
   if (!totals) return std::unexpected(Wrap(fmt::format("ошибка построения итогов регистра {}", table), totals.error()));
   if (*totals) log("Sync", fmt::format("Итоги регистра построены: {}", table));
   return Ok();
 }
 
-Status SyncObject(Connection& conn, SyncLog& log, const ObjectMetadata& object) {
+Status SyncObject(Connection& conn, SyncLog& log, const ObjectMetadata& object, const std::vector<ObjectMetadata>& objects) {
   const std::string& kind = object.Type;
-  if (kind == object_type::kRegister || kind == object_type::kAccJournal) return syncRegisterTable(conn, log, object);
+  if (kind == object_type::kRegister || kind == object_type::kAccJournal) return syncRegisterTable(conn, log, object, objects);
   if (kind == object_type::kChartOfAccounts) return createTableForObject(conn, log, object);
   if (kind == object_type::kCollection || kind == object_type::kDocument || kind == object_type::kScheduler) {
     if (auto created = createTableForObject(conn, log, object); !created) return created;
@@ -293,14 +294,14 @@ Status SyncObject(Connection& conn, SyncLog& log, const ObjectMetadata& object) 
 // Synchronises one object in a transaction of its own (a failure leaves the object's
 // tables as they were). While `backup_due`, a change is undone, the database copied, and the
 // change made again.
-Status SyncInTransaction(const ObjectMetadata& object, bool& backup_due) {
+Status SyncInTransaction(const ObjectMetadata& object, const std::vector<ObjectMetadata>& objects, bool& backup_due) {
   while (true) {
     {
       WriteScope tx;
       if (auto begun = tx.Begin(); !begun) return begun;
       int64_t version = SchemaVersion(tx.conn());
       SyncLog log;
-      auto synced = SyncObject(tx.conn(), log, object);
+      auto synced = SyncObject(tx.conn(), log, object, objects);
       if (!backup_due || SchemaVersion(tx.conn()) == version) {
         log.Print();
         if (!synced) return synced;
@@ -334,7 +335,7 @@ Status SyncSchema(const std::vector<ObjectMetadata>& objects) {
   // failure is printed, the first one returned.
   Status first = Ok();
   for (const auto& object : objects) {
-    if (auto synced = SyncInTransaction(object, backup_due); !synced) {
+    if (auto synced = SyncInTransaction(object, objects, backup_due); !synced) {
       LogPlain("Sync", "ОШИБКА: " + synced.error().message);
       if (first) first = synced;
     }

@@ -67,6 +67,7 @@ constexpr const char* kConfig = R"(
 КОНЕЦ
 
 ЖУРНАЛ Резерв
+    КОНТРОЛЬ_ОСТАТКОВ ДА
     ИЗМЕРЕНИЕ Товар ВЫБОР Товары
     ИЗМЕРЕНИЕ Документ СТРОКА
     РЕСУРС Количество ЧИСЛО
@@ -370,6 +371,21 @@ TEST_F(CSVTest, AppendingTheExportUpdatesEveryRecordInPlace) {
   EXPECT_EQ(storage::ListFlat("Заказ").value().size(), 1u);
 }
 
+// "item=balance" of the reserve's running totals, and the same summed over its movements.
+std::pair<std::vector<std::string>, std::vector<std::string>> ReserveTotalsAndSums() {
+  auto lines = [](const std::string& sql) {
+    std::vector<std::string> found;
+    auto rows = storage::QueryRaw(sql);
+    EXPECT_TRUE(rows) << sql << ": " << (rows ? "" : rows.error().message);
+    for (const auto& row : rows.value_or(std::vector<Record>{}))
+      found.push_back(ToText(Get(row, "t")) + "=" + ToText(Get(row, "q")));
+    return found;
+  };
+  return {lines(R"(SELECT "Товар" AS t, ROUND("Количество", 6) AS q FROM "Журнал_Резерв#итоги" WHERE q <> 0 ORDER BY 1)"),
+          lines(R"(SELECT COALESCE("Товар", '') AS t, ROUND(TOTAL(_type * "Количество"), 6) AS q FROM "Журнал_Резерв"
+                   GROUP BY 1 HAVING q <> 0 ORDER BY 1)")};
+}
+
 // A row into a posted document changes it the way the form does: saved and re-posted as
 // one unit, or (without the right to post) refused for that row; "_posted" in a file is
 // never taken.
@@ -458,6 +474,39 @@ TEST_F(CSVTest, ImportedDocumentRowsGoTheFormsWay) {
     EXPECT_EQ(Get(sale(), "Итого"), Value(40.0));
   }
   EXPECT_EQ(storage::ListFlat("Товары").value().size(), 2u) << "a name of no record made no record";
+}
+
+// The running totals of a register under balance control follow every import that changes
+// its movements: rows imported into the register itself, documents re-posted by an append
+// (a row refused by the balance control rolled back alone), the register replaced.
+TEST_F(CSVTest, ImportsKeepTheRunningTotalsOfTheRegister) {
+  InsertGoods({{{"Наименование", "Стол"}}, {{"Наименование", "Стул"}}});
+  testing::internal::CaptureStdout();
+  for (const char* item : {"1", "2"}) {
+    Record order{{"Номер", Value(std::string("З-") + item)},
+                 {"Строки", Value::RecordList({{{"Товар", Value(item)}, {"Количество", Value(2.0)}}})}};
+    ASSERT_TRUE(SaveDocument(GlobalRegistry().Find("Заказ").value(), order, DocumentSave::With(Posting::kPost)));
+  }
+  testing::internal::GetCapturedStdout();
+  auto expect_balances = [&](const std::string& step, double table, double chair) {
+    auto [kept, summed] = ReserveTotalsAndSums();
+    EXPECT_EQ(kept, summed) << step;
+    EXPECT_EQ(storage::GetMovementBalance("Резерв", "Количество", {{"Товар", Value(int64_t{1})}}), table) << step;
+    EXPECT_EQ(storage::GetMovementBalance("Резерв", "Количество", {{"Товар", Value(int64_t{2})}}), chair) << step;
+  };
+  expect_balances("posted", 2, 2);
+  EXPECT_EQ(Import("Резерв", "append", "_type;Товар;Количество\n1;1;3\n-1;2;1\n").body, R"({"count":2,"success":true})");
+  expect_balances("rows of the register", 5, 1);
+  // The first row would take the 2 chairs of З-2 back from a balance of 1: refused alone.
+  const std::string file =
+      "id;Номер;Строки\n2;З-2;\"[{\"\"Товар\"\":\"\"1\"\",\"\"Количество\"\":1}]\"\n"
+      "1;З-1;\"[{\"\"Товар\"\":\"\"2\"\",\"\"Количество\"\":5}]\"\n";
+  Answer answer = Import("Заказ", "append", file);
+  EXPECT_EQ(answer.body, R"({"count":1,"success":true})");
+  EXPECT_NE(answer.printed.find("Недостаточно остатка"), std::string::npos) << answer.printed;
+  expect_balances("re-posted by an append", 3, 6);
+  EXPECT_EQ(Import("Резерв", "replace", "_type;Товар;Количество\n1;1;4\n").body, R"({"count":1,"success":true})");
+  expect_balances("register replaced", 4, 0);
 }
 
 TEST_F(CSVTest, SpreadsheetFileWithByteOrderMarkAndBlanksInHeaders) {

@@ -12,6 +12,7 @@
 
 #include "core/json.h"
 #include "database_fixture.h"
+#include "engine/expression.h"
 #include "engine/logic.h"
 #include "engine/posting.h"
 
@@ -125,6 +126,15 @@ class DocumentUnitTest : public DatabaseTest {
     check("negative stock",
           "SELECT \"Склад\", \"Товар\", SUM(_type * \"Количество\") AS b FROM \"Журнал_ОстаткиТоваров\" "
           "GROUP BY 1, 2 HAVING b < -1e-9");
+    // The running totals that balances are read from are the sums over the movements.
+    const std::string summed =
+        "SELECT COALESCE(\"Склад\", '') AS s, COALESCE(\"Товар\", '') AS t, ROUND(TOTAL(_type * \"Количество\"), 6) AS q "
+        "FROM \"Журнал_ОстаткиТоваров\" GROUP BY 1, 2 HAVING q <> 0";
+    const std::string kept =
+        "SELECT \"Склад\" AS s, \"Товар\" AS t, ROUND(\"Количество\", 6) AS q FROM \"Журнал_ОстаткиТоваров#итоги\" "
+        "WHERE q <> 0";
+    check("running total missing", summed + " EXCEPT " + kept);
+    check("running total wrong", kept + " EXCEPT " + summed);
     return found;
   }
 
@@ -403,6 +413,57 @@ TEST_F(DocumentUnitTest, TakingBackAnInflowIsCheckedLikeAnOutflow) {
     }
     EXPECT_THAT(Violations(), IsEmpty()) << c.name;
   }
+}
+
+// Whatever changes the movements (posting, re-posting, ЗАПИСАТЬ in configured logic, a
+// refused posting rolled back, unposting, deleting, emptying the list), the running totals
+// that the stock check reads stay the sums over the movements (checked by Violations).
+TEST_F(DocumentUnitTest, RunningTotalsFollowEveryChangeOfTheMovements) {
+  int64_t other_store = MustSave("Склады", {{"Наименование", Value("Дальний")}});
+  auto receipt = Save("Поступление", Document({{table, 5}}), Posting::kPost);
+  ASSERT_TRUE(receipt);
+  Record more = Document({{table, 8}});
+  more["id"] = Value(*receipt);
+  ASSERT_TRUE(Save("Поступление", more, Posting::kPost));
+  EXPECT_THAT(Violations(), IsEmpty());
+  ASSERT_TRUE(Save("Реализация", Document({{table, 2}}), Posting::kPost));
+  EXPECT_FALSE(Save("Реализация", Document({{table, 7}}), Posting::kPost));  // 6 left: refused, rolled back
+  EXPECT_THAT(Violations(), IsEmpty());
+
+  // Configured logic saves a posted receipt into another warehouse: re-posted there. The
+  // sale drew 2 of its 8 from the first warehouse, so this is refused and rolled back...
+  context->SetVar("Номер", Value(*receipt));
+  auto move_receipt = [&] {
+    EXPECT_TRUE(HandleCalc(*context, Calc("Док", "ПРОЧИТАТЬ(Поступление, Номер)")));
+    EXPECT_TRUE(HandleCalc(*context, Calc("Док.Склад", std::to_string(other_store))));
+    testing::internal::CaptureStdout();
+    auto saved = evaluateMathExpression(*context, "ЗАПИСАТЬ(Док)");
+    testing::internal::GetCapturedStdout();
+    return saved;
+  };
+  auto refused = move_receipt();
+  EXPECT_FALSE(refused);
+  EXPECT_THAT(Violations(), IsEmpty());
+  // ...and allowed once a second receipt covers the sale.
+  ASSERT_TRUE(Save("Поступление", Document({{table, 2}}), Posting::kPost));
+  auto moved = move_receipt();
+  ASSERT_TRUE(moved) << moved.error().message;
+  EXPECT_EQ(Stock("Поступление", *receipt), (std::vector<std::string>{"1 Стол 8"}));
+  EXPECT_EQ(storage::GetMovementBalance("ОстаткиТоваров", "Количество", {{"Склад", Value("Дальний")}, {"Товар", Value("Стол")}}),
+            8);
+  EXPECT_THAT(Violations(), IsEmpty());
+
+  testing::internal::CaptureStdout();
+  ASSERT_TRUE(UnpostDocument(Metadata("Поступление"), Value(*receipt), "tester"));
+  auto deleted = DeleteDocument(Metadata("Поступление"), Value(*receipt));
+  testing::internal::GetCapturedStdout();
+  ASSERT_TRUE(deleted);
+  EXPECT_TRUE(*deleted);
+  EXPECT_THAT(Violations(), IsEmpty());
+  ASSERT_TRUE(storage::WithTransaction([&] { return ClearDocuments(Metadata("Реализация")); }));
+  EXPECT_THAT(Violations(), IsEmpty());
+  EXPECT_EQ(storage::GetMovementBalance("ОстаткиТоваров", "Количество", {{"Склад", Value("Основной")}, {"Товар", Value("Стол")}}),
+            2);
 }
 
 // Many threads save, post, unpost and delete the same few documents at once; whatever

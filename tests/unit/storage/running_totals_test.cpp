@@ -15,16 +15,31 @@ ObjectMetadata Stock(bool controlled) {
   return reg;
 }
 
+// A sale whose movements map the warehouse and the item into the register; the register's
+// other dimensions are filled by every movement with its own date and document.
+ObjectMetadata Sale() {
+  ObjectMetadata sale = Object("Продажа", object_type::kDocument, {Field("Склад")});
+  sale.Movements = {Movement("Остатки", "РАСХОД", {{"Склад", "Склад"}, {"Товар", "Товары.Товар"}, {"Количество", "Товары.Количество"}})};
+  return sale;
+}
+
+int64_t SchemaVersion() {
+  auto rows = storage::QueryRaw("PRAGMA schema_version");
+  return rows && !rows->empty() ? storage::ConvertID(rows->front().begin()->second) : -1;
+}
+
 class RunningTotalsTest : public StorageTest {
  protected:
-  void Sync(const ObjectMetadata& reg) {
+  void Sync(const ObjectMetadata& reg, std::vector<ObjectMetadata> others = {}) {
     GlobalRegistry().Clear();
-    ASSERT_TRUE(GlobalRegistry().Register(reg));
+    others.insert(others.begin(), reg);
+    for (const auto& object : others) ASSERT_TRUE(GlobalRegistry().Register(object));
     testing::internal::CaptureStdout();
-    auto synced = storage::SyncSchema({reg});
-    testing::internal::GetCapturedStdout();
+    auto synced = storage::SyncSchema(others);
+    log = testing::internal::GetCapturedStdout();
     ASSERT_TRUE(synced) << synced.error().message;
   }
+  std::string log;
   void Move(int type, const std::string& store, const std::string& item, double quantity) {
     MustSave("Остатки", {{"_type", Value(int64_t{type})},
                         {"Склад", Value(store)},
@@ -130,6 +145,49 @@ TEST_F(RunningTotalsTest, TotalsAreBuiltFromExistingMovementsAndDroppedWithTheCo
   Sync(wider);
   ExpectTotalsMatchMovements();
   EXPECT_EQ(Balance({{"Товар", Value("Стол")}}), 11);
+}
+
+// Dimensions that every movement fills with its own date or document would give a total per
+// movement: the totals are kept by the dimensions the documents' rules map.
+TEST_F(RunningTotalsTest, TotalsAreKeptByTheDimensionsTheRulesMap) {
+  ObjectMetadata reg = Object("Остатки", object_type::kRegister,
+                              {Dimension("Склад"), Dimension("Товар"), Dimension("Дата", data_type::kDateTime),
+                               Dimension("Документ"), Resource("Количество"), Resource("Сумма")});
+  reg.ForbiddenNegative = true;
+  Sync(reg, {Sale()});
+  for (int i = 0; i < 50; ++i)
+    MustSave("Остатки", {{"_type", Value(int64_t{1})}, {"Склад", Value("Основной")}, {"Товар", Value(i % 2 ? "Стол" : "Стул")},
+                         {"Дата", Value("2026-12-15 10:00:00")}, {"Документ", Value("Приход " + std::to_string(i))},
+                         {"Количество", Value(1.0)}, {"Сумма", Value(10.0)}});
+  EXPECT_EQ(ColumnNames("Журнал_Остатки#итоги"), (std::vector<std::string>{"Склад", "Товар", "Количество", "Сумма"}));
+  EXPECT_EQ(Select(R"(SELECT * FROM "Журнал_Остатки#итоги")").size(), 2u);
+  EXPECT_EQ(Balance({{"Склад", Value("Основной")}, {"Товар", Value("Стол")}}), 25);
+  EXPECT_EQ(storage::GetMovementBalance("Остатки", "Количество", {{"Склад", Value("Основной")}, {"Товар", Value("Стул")}}), 25);
+  // A dimension the totals are not kept by is summed from the movements.
+  EXPECT_EQ(Balance({{"Документ", Value("Приход 3")}, {"Товар", Value("Стол")}}), 1);
+  EXPECT_EQ(storage::GetMovementBalance("Остатки", "Количество", {{"Документ", Value("")}, {"Товар", Value("Стол")}}), 0);
+}
+
+// Starting again with the same configuration changes nothing in the schema (no backup before
+// a schema change at every start, no rebuilding); totals whose trigger went missing may have
+// missed movements and are built again from them.
+TEST_F(RunningTotalsTest, UnchangedTotalsAreLeftAloneAndIncompleteOnesRebuilt) {
+  Sync(Stock(true));
+  EXPECT_NE(log.find("Итоги регистра построены: Журнал_Остатки"), std::string::npos) << log;
+  Move(1, "Основной", "Стол", 10);
+  const int64_t version = SchemaVersion();
+  Sync(Stock(true));
+  EXPECT_EQ(SchemaVersion(), version);
+  EXPECT_EQ(log.find("Итоги регистра построены"), std::string::npos) << log;
+
+  ASSERT_TRUE(storage::QueryRaw(R"(DROP TRIGGER "Журнал_Остатки#итоги_insert")"));
+  Move(1, "Основной", "Стол", 5);  // not seen by the totals
+  Sync(Stock(true));
+  EXPECT_NE(log.find("Итоги регистра построены: Журнал_Остатки"), std::string::npos) << log;
+  ExpectTotalsMatchMovements();
+  EXPECT_EQ(Balance({{"Склад", Value("Основной")}, {"Товар", Value("Стол")}}), 15);
+  Move(-1, "Основной", "Стол", 4);
+  ExpectTotalsMatchMovements();
 }
 
 }  // namespace
