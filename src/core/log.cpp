@@ -1,19 +1,15 @@
 #include "core/log.h"
 #include "core/log_writer.h"
 
-#include <pthread.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <chrono>
 #include <condition_variable>
-#include <csignal>
-#include <ctime>
+#include <cstdlib>
 #include <mutex>
 #include <thread>
 #include <unordered_map>
 
 #include "core/datetime.h"
+#include "core/log_output.h"
 
 namespace vorn {
 namespace {
@@ -26,9 +22,6 @@ constexpr auto kBatchDelay = 50ms;
 constexpr size_t kEagerBytes = 256 * 1024;
 // Unwritten bytes past which callers wait for the writer instead of growing the buffer.
 constexpr size_t kMaxBytes = 8 * 1024 * 1024;
-
-// Signals whose default action ends the process: the buffer is written out first.
-constexpr int kFatalSignals[] = {SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGABRT, SIGTERM, SIGINT, SIGHUP, SIGQUIT};
 
 struct LogState {
   // Guards `pending` and the flags. Held only to append or to take the buffer.
@@ -48,23 +41,6 @@ LogState& State() {
   return *state;
 }
 
-// Puts `data` on standard output whole; gives up only on an error other than an interrupt
-// or a full non-blocking descriptor (standard output closed: nothing else can be done).
-void WriteAll(const char* data, size_t size) {
-  while (size > 0) {
-    ssize_t n = ::write(STDOUT_FILENO, data, size);
-    if (n > 0) {
-      data += n;
-      size -= static_cast<size_t>(n);
-    } else if (n < 0 && errno == EAGAIN) {
-      timespec pause{0, 1'000'000};
-      nanosleep(&pause, nullptr);
-    } else if (n < 0 && errno != EINTR) {
-      return;
-    }
-  }
-}
-
 // Takes what is buffered and writes it, behind any buffer taken before.
 void WriteOut(LogState& s) {
   std::lock_guard out(s.out_mu);
@@ -74,7 +50,7 @@ void WriteOut(LogState& s) {
     chunk.swap(s.pending);
   }
   s.drained.notify_all();
-  WriteAll(chunk.data(), chunk.size());
+  log_output::WriteStdout(chunk.data(), chunk.size());
 }
 
 void WriterLoop(LogState& s) {
@@ -98,41 +74,16 @@ void WriteOutFromSignal() {
   auto take = [](std::mutex& mu) {
     for (int i = 0; i < 200; ++i) {
       if (mu.try_lock()) return true;
-      timespec pause{0, 1'000'000};
-      nanosleep(&pause, nullptr);
+      std::this_thread::sleep_for(1ms);
     }
     return false;
   };
   bool out = take(s.out_mu);
   bool locked = take(s.mu);
-  WriteAll(s.pending.data(), s.pending.size());
+  log_output::WriteStdout(s.pending.data(), s.pending.size());
   s.pending.clear();
   if (locked) s.mu.unlock();
   if (out) s.out_mu.unlock();
-}
-
-void OnFatalSignal(int signal) {
-  int saved = errno;
-  WriteOutFromSignal();
-  errno = saved;
-  // The handler was reset to the default action on entry: end the process as it would have
-  // ended without it.
-  std::signal(signal, SIG_DFL);
-  std::raise(signal);
-}
-
-void InstallFatalSignalHandlers() {
-  for (int signal : kFatalSignals) {
-    struct sigaction current {};
-    if (sigaction(signal, nullptr, &current) != 0 || current.sa_handler != SIG_DFL ||
-        (current.sa_flags & SA_SIGINFO))
-      continue;  // someone else handles it (or ignores it)
-    struct sigaction action {};
-    action.sa_handler = OnFatalSignal;
-    sigemptyset(&action.sa_mask);
-    action.sa_flags = SA_RESETHAND;
-    sigaction(signal, &action, nullptr);
-  }
 }
 
 // A forked child has no writer thread and must not repeat the parent's unwritten lines.
@@ -157,8 +108,7 @@ void StartWriter(LogState& s) {
   static std::once_flag once;
   std::call_once(once, [] {
     std::atexit(WriteOutOnExit);
-    pthread_atfork(BeforeFork, AfterForkInParent, AfterForkInChild);
-    InstallFatalSignalHandlers();
+    log_output::InstallEndHooks({WriteOutFromSignal, BeforeFork, AfterForkInParent, AfterForkInChild});
   });
   std::thread([&s] { WriterLoop(s); }).detach();
   s.writer_running = true;
@@ -177,7 +127,7 @@ void Append(std::string_view line) {
     }
     text.append(line);
     text += '\n';
-    WriteAll(text.data(), text.size());
+    log_output::WriteStdout(text.data(), text.size());
     return;
   }
   if (!s.writer_running) StartWriter(s);

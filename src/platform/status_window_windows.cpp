@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <string>
 
+#include "core/log_writer.h"
 #include "platform/status_display.h"
 #include "platform/status_window.h"
 
@@ -49,6 +50,7 @@ HFONT MakeFont(int height, int weight) {
 
 // Ends the process at once, server and scheduler included, with exit status 0.
 [[noreturn]] void EndProcess() {
+  FlushLog();
   std::fflush(nullptr);
   TerminateProcess(GetCurrentProcess(), 0);
   ExitProcess(0);
