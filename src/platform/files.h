@@ -1,6 +1,7 @@
 #pragma once
 // The few file-system calls whose form differs between Windows and POSIX systems. Paths are
 // std::filesystem paths, so names beyond ASCII work on both (wide-character calls on Windows).
+#include <cstdint>
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -19,6 +20,19 @@ int CreateNewFile(const std::filesystem::path& path, int mode);
 bool WriteAll(int fd, std::string_view bytes);
 // False when closing reports a failure (errno set).
 bool CloseFile(int fd);
+// What tells one version of a file from another without reading it: the device and file
+// number (another file put in its place), the size and the modification time.
+struct FileStamp {
+  uint64_t device = 0;
+  uint64_t file = 0;
+  int64_t size = -1;
+  int64_t modified_ns = 0;  // since the epoch
+  bool directory = false;
+  bool operator==(const FileStamp&) const = default;
+};
+// The stamp of `path`; false with `error` an errno value when there is none (ENOENT...).
+bool StampOf(const std::filesystem::path& path, FileStamp& stamp, int& error);
+
 // Fills `bytes` from the system's cryptographically secure random source; on failure
 // returns false and describes the failure in `error`.
 bool FillSecureRandom(unsigned char* bytes, size_t size, std::string& error);

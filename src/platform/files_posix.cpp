@@ -17,6 +17,20 @@ bool PathMissing(const std::filesystem::path& path) {
 
 void CreateFolder(const std::filesystem::path& path) { ::mkdir(path.c_str(), 0755); }
 
+bool StampOf(const std::filesystem::path& path, FileStamp& stamp, int& error) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) {
+    error = errno;
+    return false;
+  }
+  stamp.device = st.st_dev;
+  stamp.file = st.st_ino;
+  stamp.size = st.st_size;
+  stamp.modified_ns = int64_t{st.st_mtim.tv_sec} * 1'000'000'000 + st.st_mtim.tv_nsec;
+  stamp.directory = S_ISDIR(st.st_mode);
+  return true;
+}
+
 int CreateNewFile(const std::filesystem::path& path, int mode) {
   return ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
 }

@@ -140,17 +140,17 @@ std::optional<Value> EmployeeColumn(const std::string& column, const std::string
 // then would show every row to a restricted user, so the last text that could be read is
 // used instead, and with none a restricted answer is refused.
 std::mutex last_good_mu;
-std::string last_good;
+std::shared_ptr<const std::string> last_good;
 
-Result<std::string> ConditionSource() {
-  auto config = ReadConfigFile();
+Result<std::shared_ptr<const std::string>> ConditionSource() {
+  auto config = ReadConfigText();
   std::lock_guard lock(last_good_mu);
-  if (config && config->find_first_not_of(" \t\r\n") != std::string::npos) {
-    last_good = *config;
-    return std::move(*config);
+  if (config && config->text->find_first_not_of(" \t\r\n") != std::string::npos) {
+    last_good = config->text;
+    return config->text;
   }
   std::string reason = config ? "файл пуст" : config.error().message;
-  if (!last_good.empty()) {
+  if (last_good) {
     LogPlain("RLS", "Файл конфигурации недоступен (" + reason + "): условия доступа взяты из последней прочитанной версии");
     return last_good;
   }
@@ -162,7 +162,7 @@ Result<std::string> ConditionSource() {
 
 void ForgetRowConditionSource() {
   std::lock_guard lock(last_good_mu);
-  last_good.clear();
+  last_good.reset();
 }
 
 std::string SqlText(const std::string& text) {
@@ -211,7 +211,7 @@ Result<std::string> RowCondition(const std::string& login, const std::string& ob
     Debug("Ошибка чтения DSL: " + config.error().message);
     return std::unexpected(config.error());
   }
-  const std::string& text = *config;
+  const std::string& text = **config;
 
   auto block = RoleBlock(text, user.Role);
   if (!block) {

@@ -1,7 +1,5 @@
 #include "web/config_file.h"
 
-#include <sys/stat.h>
-
 #include <cerrno>
 #include <chrono>
 #include <cstring>
@@ -9,6 +7,7 @@
 #include <map>
 #include <sstream>
 
+#include "platform/files.h"
 #include "web/access.h"
 
 namespace vorn::web {
@@ -19,23 +18,13 @@ namespace {
 // would keep size and time.
 constexpr int64_t kRacyNanos = 2'000'000'000;
 
-struct FileIdentity {
-  dev_t device = 0;
-  ino_t inode = 0;
-  off_t size = -1;
-  int64_t modified = 0;  // nanoseconds since the epoch
-  bool operator==(const FileIdentity&) const = default;
-};
-
-int64_t Nanos(const timespec& t) { return int64_t{t.tv_sec} * 1'000'000'000 + t.tv_nsec; }
-
 int64_t NowNanos() {
   return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::system_clock::now().time_since_epoch())
       .count();
 }
 
 struct CachedFile {
-  FileIdentity identity;
+  platform::FileStamp identity;
   int64_t read_at = 0;
   ConfigText config;
 };
@@ -57,24 +46,19 @@ Result<std::string> ReadWhole(const std::string& path) {
 }  // namespace
 
 Result<ConfigText> ReadConfigText(const std::string& path) {
-  struct stat st {};
-  if (::stat(path.c_str(), &st) != 0) {
-    int error = errno;
+  platform::FileStamp identity;
+  int error = 0;
+  if (!platform::StampOf(std::filesystem::path(path), identity, error) || identity.directory) {
     std::lock_guard lock(cache_mu);
     cache.erase(path);
+    if (identity.directory) return Fail("read " + path + ": " + std::strerror(EISDIR));
     return Fail("open " + path + ": " + std::strerror(error));
   }
-  if (S_ISDIR(st.st_mode)) {
-    std::lock_guard lock(cache_mu);
-    cache.erase(path);
-    return Fail("read " + path + ": " + std::strerror(EISDIR));
-  }
-  const FileIdentity identity{st.st_dev, st.st_ino, st.st_size, Nanos(st.st_mtim)};
   {
     std::lock_guard lock(cache_mu);
     auto found = cache.find(path);
     if (found != cache.end() && found->second.identity == identity &&
-        identity.modified + kRacyNanos < found->second.read_at)
+        identity.modified_ns + kRacyNanos < found->second.read_at)
       return found->second.config;
   }
   const int64_t read_at = NowNanos();
@@ -94,11 +78,5 @@ Result<ConfigText> ReadConfigText(const std::string& path) {
 }
 
 Result<ConfigText> ReadConfigText() { return ReadConfigText(kConfigPath); }
-
-Result<std::string> ReadConfigFile() {
-  auto config = ReadConfigText();
-  if (!config) return std::unexpected(config.error());
-  return *config->text;
-}
 
 }  // namespace vorn::web

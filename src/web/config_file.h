@@ -31,9 +31,6 @@ struct ConfigText {
 Result<ConfigText> ReadConfigText(const std::string& path);
 Result<ConfigText> ReadConfigText();
 
-// The same text as a copy.
-Result<std::string> ReadConfigFile();
-
 // Values worked out from the configuration text (a report's parameters, a translated print
 // template), each computed once per version of the text and key; all of them are dropped
 // when the text changes. Safe for concurrent use; `compute` runs outside the lock.

@@ -121,12 +121,17 @@ TEST_F(ListTotalsTest, TotalsStayExactUnderConcurrentWritesAndReads) {
   testing::internal::CaptureStdout();
   for (int i = 0; i < 300; ++i) {
     auto saved = storage::Save("Товары", {{"Наименование", Value("Товар")}});
-    ASSERT_TRUE(saved);
-    if (i % 3 == 0) ASSERT_TRUE(storage::DeleteByID("Товары", Value(*saved)));
-    if (i % 50 == 0) ASSERT_TRUE(storage::WithTransaction([] {
-      for (int k = 0; k < 5; ++k) EXPECT_TRUE(storage::Save("Товары", {{"Наименование", Value("Пакет")}}));
-      return Ok();
-    }));
+    EXPECT_TRUE(saved);
+    if (!saved) break;
+    if (i % 3 == 0) {
+      EXPECT_TRUE(storage::DeleteByID("Товары", Value(*saved)));
+    }
+    if (i % 50 == 0) {
+      EXPECT_TRUE(storage::WithTransaction([] {
+        for (int k = 0; k < 5; ++k) EXPECT_TRUE(storage::Save("Товары", {{"Наименование", Value("Пакет")}}));
+        return Ok();
+      }));
+    }
   }
   testing::internal::GetCapturedStdout();
   stop = true;
