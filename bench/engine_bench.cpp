@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "engine/context.h"
+#include "engine/document_unit.h"
 #include "engine/expression.h"
 #include "engine/functions/functions.h"
 #include "engine/operators/operators.h"
@@ -95,7 +96,10 @@ struct PostingFixture {
     stock.Fields = {MakeField("Склад", data_type::kString), MakeField("Товар", data_type::kString),
                     MakeField("Количество", data_type::kNumber), MakeField("Дата", data_type::kDateTime),
                     MakeField("Документ", data_type::kString)};
+    // As in the built-in configuration: the date and the document are dimensions too, which
+    // every movement fills with its own values.
     stock.Fields[0].IsDimension = stock.Fields[1].IsDimension = true;
+    stock.Fields[3].IsDimension = stock.Fields[4].IsDimension = true;
     stock.Fields[2].IsResource = true;
     sale.Name = "Реализация";
     sale.Type = object_type::kDocument;
@@ -120,7 +124,7 @@ struct PostingFixture {
     GlobalRegistry().Clear();
     stock.ForbiddenNegative = true;
     for (const auto& object : {goods, stores, stock, sale}) Check(GlobalRegistry().Register(object));
-    Check(storage::SyncSchema({stock}));
+    Check(storage::SyncSchema({goods, stores, stock, sale}));
     Check(storage::Exec("ANALYZE", {}));
   }
   ~PostingFixture() { storage::Disconnect(); }
@@ -154,24 +158,20 @@ void Report(benchmark::State& state, const PostingFixture& fixture) {
       benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }
 
-// A new sale of ten rows saved and posted in one transaction: the register grows by ten
-// movements each time; each posting checks ten balances.
+// A new sale of ten rows saved and posted as the form's «Провести» does (one unit: the
+// record, its rows, ten balances checked, ten movements, the posted flag): the register
+// grows by ten movements each time.
 void BM_PostNewSale(benchmark::State& state) {
   PostingFixture& fixture = Fixture(state.range(0));
   QuietStdout quiet;
   for (auto _ : state) {
     Record sale = fixture.NextSale();
-    auto done = storage::WithTransaction([&]() -> Status {
-      auto id = storage::Save(fixture.sale.Name, sale);
-      if (!id) return std::unexpected(id.error());
-      sale["id"] = Value(*id);
-      return ExecutePosting(sale, fixture.sale);
-    });
+    auto done = SaveDocument(fixture.sale, sale, DocumentSave::With(Posting::kPost));
     if (!done) state.SkipWithError(done.error().message.c_str());
   }
   Report(state, fixture);
 }
-BENCHMARK(BM_PostNewSale)->Arg(1000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_PostNewSale)->Arg(1000)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The floor: the same work as raw SQLite statements on the same database (the document, its
 // ten rows, ten balances read from the running totals, ten movements, whose triggers keep
@@ -248,13 +248,36 @@ void RawPostSale(benchmark::State& state, const char* balance_sql) {
 void BM_RawPostSale(benchmark::State& state) {
   RawPostSale(state, R"(SELECT SUM("Количество") FROM "Журнал_Остатки#итоги" WHERE "Склад" = 'Склад 1' AND "Товар" = ?)");
 }
-BENCHMARK(BM_RawPostSale)->Arg(1000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_RawPostSale)->Arg(1000)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The same statements summing the whole history for each balance, as without running totals.
 void BM_RawPostSaleSummingHistory(benchmark::State& state) {
   RawPostSale(state, R"(SELECT SUM(_type * "Количество") FROM "Журнал_Остатки" WHERE "Склад" = 'Склад 1' AND "Товар" = ?)");
 }
-BENCHMARK(BM_RawPostSaleSummingHistory)->Arg(1000)->Arg(100000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_RawPostSaleSummingHistory)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The stock balance of one good in one warehouse, as posting's check reads it.
+void BM_StockBalanceOfOneItem(benchmark::State& state) {
+  PostingFixture& fixture = Fixture(state.range(0));
+  const std::map<std::string, Value> dimensions = {{"Склад", Value("Склад 1")}, {"Товар", Value("Товар 3")}};
+  for (auto _ : state) benchmark::DoNotOptimize(storage::GetMovementBalance("Остатки", "Количество", dimensions));
+  Report(state, fixture);
+}
+BENCHMARK(BM_StockBalanceOfOneItem)->Arg(1000)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMicrosecond)->UseRealTime();
+
+// The floor of it: the one raw statement on the running totals.
+void BM_RawStockBalanceOfOneItem(benchmark::State& state) {
+  PostingFixture& fixture = Fixture(state.range(0));
+  RawStatements raw((fixture.dir / "vorn.db").string());
+  sqlite3_stmt* balance =
+      raw.Prepare(R"(SELECT SUM("Количество") FROM "Журнал_Остатки#итоги" WHERE "Склад" = 'Склад 1' AND "Товар" = 'Товар 3')");
+  for (auto _ : state) {
+    if (sqlite3_step(balance) == SQLITE_ROW) benchmark::DoNotOptimize(sqlite3_column_double(balance, 0));
+    sqlite3_reset(balance);
+  }
+  Report(state, fixture);
+}
+BENCHMARK(BM_RawStockBalanceOfOneItem)->Arg(1000)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 }  // namespace
 }  // namespace vorn

@@ -1,9 +1,11 @@
 #pragma once
 // Sends standard output to /dev/null while alive: the system logs lines per record and per
-// statement, which would otherwise add console time to the figures.
+// statement, which would otherwise add console time to the figures. With VORN_BENCH_LOG
+// set, to that file instead (/dev/tty under `script`: the cost of logging to a terminal).
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <iostream>
 
 #include "core/log_writer.h"
@@ -16,9 +18,12 @@ class QuietStdout {
     FlushLog();
     std::cout.flush();
     saved_ = ::dup(1);
-    int null = ::open("/dev/null", O_WRONLY);
-    ::dup2(null, 1);
-    ::close(null);
+    const char* target = std::getenv("VORN_BENCH_LOG");
+    int sink = ::open(target && *target ? target : "/dev/null", O_WRONLY);
+    if (sink >= 0) {
+      ::dup2(sink, 1);
+      ::close(sink);
+    }
   }
   ~QuietStdout() {
     FlushLog();

@@ -1,9 +1,10 @@
-// Signed-in pages against a hello-world server, for bench/web_compare.sh: with --serve it
+// Signed-in pages against a hello-world server, for bench/web_compare.sh: it
 // starts, in a fresh working folder with the built-in configuration, the real route table
 // and beside it a server of the same library and settings whose only route answers
 // "Hello, World!"; it fills 10,000 invoices (the manager's own every tenth), signs in the
 // administrator and the manager, prints "vorn PORT", "hello PORT", "admin COOKIE",
-// "manager COOKIE" and serves until killed.
+// "manager COOKIE" and serves until killed, its log going to VORN_BENCH_LOG (/dev/null
+// when unset; /dev/tty under `script` measures a console).
 #include <filesystem>
 #include <iostream>
 #include <thread>
@@ -86,6 +87,8 @@ int Main() {
   Require(admin && manager, "сеансы");
   std::cout << "vorn " << vorn_port << "\nhello " << hello_port << "\nadmin " << *admin << "\nmanager " << *manager
             << std::endl;
+  // The log of the requests goes where VORN_BENCH_LOG says (/dev/null when unset).
+  bench::QuietStdout log_target;
   vorn_thread.join();
   return 0;
 }
