@@ -30,7 +30,7 @@ struct CachedFile {
 };
 
 std::mutex cache_mu;
-std::map<std::string, CachedFile> cache;
+std::map<std::string, CachedFile> config_cache;
 uint64_t last_version = 0;
 
 Result<std::string> ReadWhole(const std::string& path) {
@@ -50,14 +50,14 @@ Result<ConfigText> ReadConfigText(const std::string& path) {
   int error = 0;
   if (!platform::StampOf(std::filesystem::path(path), identity, error) || identity.directory) {
     std::lock_guard lock(cache_mu);
-    cache.erase(path);
+    config_cache.erase(path);
     if (identity.directory) return Fail("read " + path + ": " + std::strerror(EISDIR));
     return Fail("open " + path + ": " + std::strerror(error));
   }
   {
     std::lock_guard lock(cache_mu);
-    auto found = cache.find(path);
-    if (found != cache.end() && found->second.identity == identity &&
+    auto found = config_cache.find(path);
+    if (found != config_cache.end() && found->second.identity == identity &&
         identity.modified_ns + kRacyNanos < found->second.read_at)
       return found->second.config;
   }
@@ -65,10 +65,10 @@ Result<ConfigText> ReadConfigText(const std::string& path) {
   auto text = ReadWhole(path);
   std::lock_guard lock(cache_mu);
   if (!text) {
-    cache.erase(path);
+    config_cache.erase(path);
     return std::unexpected(text.error());
   }
-  CachedFile& entry = cache[path];
+  CachedFile& entry = config_cache[path];
   // The same text read again keeps its version, so what was worked out from it stays.
   if (!entry.config.text || *entry.config.text != *text)
     entry.config = {std::make_shared<const std::string>(std::move(*text)), ++last_version};
