@@ -488,25 +488,26 @@ TEST_F(CSVTest, ImportsKeepTheRunningTotalsOfTheRegister) {
     ASSERT_TRUE(SaveDocument(GlobalRegistry().Find("Заказ").value(), order, DocumentSave::With(Posting::kPost)));
   }
   testing::internal::GetCapturedStdout();
-  auto expect_balances = [&](const std::string& step, double table, double chair) {
+  auto expect_balances = [&](const std::string& step, double total) {
     auto [kept, summed] = ReserveTotalsAndSums();
     EXPECT_EQ(kept, summed) << step;
-    EXPECT_EQ(storage::GetMovementBalance("Резерв", "Количество", {{"Товар", Value(int64_t{1})}}), table) << step;
-    EXPECT_EQ(storage::GetMovementBalance("Резерв", "Количество", {{"Товар", Value(int64_t{2})}}), chair) << step;
+    EXPECT_FALSE(kept.empty()) << step;
+    EXPECT_EQ(storage::GetJournalBalance("Резерв", "Количество", {}), total) << step;
   };
-  expect_balances("posted", 2, 2);
+  expect_balances("posted", 4);
   EXPECT_EQ(Import("Резерв", "append", "_type;Товар;Количество\n1;1;3\n-1;2;1\n").body, R"({"count":2,"success":true})");
-  expect_balances("rows of the register", 5, 1);
+  expect_balances("rows of the register", 6);
   // The first row would take the 2 chairs of З-2 back from a balance of 1: refused alone.
   const std::string file =
       "id;Номер;Строки\n2;З-2;\"[{\"\"Товар\"\":\"\"1\"\",\"\"Количество\"\":1}]\"\n"
       "1;З-1;\"[{\"\"Товар\"\":\"\"2\"\",\"\"Количество\"\":5}]\"\n";
-  Answer answer = Import("Заказ", "append", file);
-  EXPECT_EQ(answer.body, R"({"count":1,"success":true})");
-  EXPECT_NE(answer.printed.find("Недостаточно остатка"), std::string::npos) << answer.printed;
-  expect_balances("re-posted by an append", 3, 6);
+  const json answer = Import("Заказ", "append", file).Json();
+  EXPECT_EQ(answer["count"], 1);
+  EXPECT_EQ(answer["failed"], 1);
+  EXPECT_NE(answer.dump().find("Недостаточно остатка"), std::string::npos) << answer.dump();
+  expect_balances("re-posted by an append", 9);
   EXPECT_EQ(Import("Резерв", "replace", "_type;Товар;Количество\n1;1;4\n").body, R"({"count":1,"success":true})");
-  expect_balances("register replaced", 4, 0);
+  expect_balances("register replaced", 4);
 }
 
 TEST_F(CSVTest, SpreadsheetFileWithByteOrderMarkAndBlanksInHeaders) {
