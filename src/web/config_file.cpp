@@ -7,6 +7,7 @@
 #include <map>
 #include <sstream>
 
+#include "core/utf8_path.h"
 #include "platform/files.h"
 #include "web/access.h"
 
@@ -48,7 +49,7 @@ Result<std::string> ReadWhole(const std::string& path) {
 Result<ConfigText> ReadConfigText(const std::string& path) {
   platform::FileStamp identity;
   int error = 0;
-  if (!platform::StampOf(std::filesystem::path(path), identity, error) || identity.directory) {
+  if (!platform::StampOf(PathFromUtf8(path), identity, error) || identity.directory) {
     std::lock_guard lock(cache_mu);
     config_cache.erase(path);
     if (identity.directory) return Fail("read " + path + ": " + std::strerror(EISDIR));
