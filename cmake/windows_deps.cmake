@@ -18,7 +18,7 @@ find_package(Threads REQUIRED)
 add_library(vorn_sqlite3 STATIC ${deps}/sqlite/sqlite3.c)
 target_include_directories(vorn_sqlite3 SYSTEM PUBLIC ${deps}/sqlite)
 # The same threading and row-change hook as Debian's build; no loadable extensions.
-target_compile_definitions(vorn_sqlite3 PUBLIC SQLITE_THREADSAFE=1 PRIVATE SQLITE_OMIT_LOAD_EXTENSION SQLITE_ENABLE_PREUPDATE_HOOK)
+target_compile_definitions(vorn_sqlite3 PUBLIC SQLITE_THREADSAFE=1 SQLITE_ENABLE_PREUPDATE_HOOK PRIVATE SQLITE_OMIT_LOAD_EXTENSION)
 set_target_properties(vorn_sqlite3 PROPERTIES COMPILE_OPTIONS "-w")
 add_library(SQLite::SQLite3 ALIAS vorn_sqlite3)
 
