@@ -36,7 +36,7 @@ uint64_t last_version = 0;
 
 Result<std::string> ReadWhole(const std::string& path) {
   errno = 0;
-  std::ifstream in(path, std::ios::binary);
+  std::ifstream in(PathFromUtf8(path), std::ios::binary);
   if (!in) return Fail("open " + path + ": " + std::strerror(errno ? errno : ENOENT));
   std::ostringstream text;
   text << in.rdbuf();
