@@ -248,6 +248,23 @@ Connection::~Connection() {
 
 Error Connection::LastError() const { return DescribeError(db_); }
 
+namespace {
+
+// A field name the table does not have comes from a form, a file or configured logic; it is
+// told in words with the names the user wrote. Any other error keeps the library's text.
+std::string UnknownColumnInWords(std::string message) {
+  // The library's texts: "table T has no column named C" (INSERT), "no such column: C" (elsewhere).
+  constexpr std::string_view kTable = "table ", kNoColumnNamed = " has no column named ", kNoSuchColumn = "no such column: ";
+  if (message.starts_with(kNoSuchColumn)) return fmt::format("нет поля «{}»", message.substr(kNoSuchColumn.size()));
+  const size_t named = message.find(kNoColumnNamed);
+  if (message.starts_with(kTable) && named != std::string::npos)
+    return fmt::format("в таблице «{}» нет поля «{}»", message.substr(kTable.size(), named - kTable.size()),
+                       message.substr(named + kNoColumnNamed.size()));
+  return message;
+}
+
+}  // namespace
+
 Error DescribeError(sqlite3* db) {
   if (!db) return MakeError("недостаточно памяти");
   // The failures a user can do something about are told in words; the others keep the
@@ -259,6 +276,8 @@ Error DescribeError(sqlite3* db) {
       return MakeError("база данных открыта только для чтения: изменения не сохранены");
     case SQLITE_IOERR:
       return MakeError(fmt::format("ошибка чтения или записи файла базы данных ({})", sqlite3_errmsg(db)));
+    case SQLITE_ERROR:
+      return MakeError(UnknownColumnInWords(sqlite3_errmsg(db)));
     default:
       return MakeError(sqlite3_errmsg(db));
   }

@@ -565,9 +565,12 @@ TEST_F(CSVTest, TablePartCellsBecomeRows) {
                          "Номер;Строки\n"
                          "З-1;\"[{\"\"Товар\"\":\"\"1\"\",\"\"Количество\"\":2},{\"\"Товар\"\":\"\"2\"\",\"\"Количество\"\":3.5}]\"\n"
                          "З-2;[не JSON\n"
-                         "З-3;[]\n");
-  EXPECT_EQ(answer.body, R"({"count":2,"errors":["Строка 2: ошибка вставки основной записи: table Заказ has no )"
-                         R"(column named Строки"],"failed":1,"success":true})");
+                         "З-3;[]\n"
+                         "З-4;[1,2]\n"
+                         "З-5;\n");
+  EXPECT_EQ(answer.body, R"({"count":3,"errors":["Строка 2: табличная часть «Строки»: ожидается список строк в )"
+                         R"(формате JSON","Строка 4: табличная часть «Строки»: ожидается список строк в формате )"
+                         R"(JSON"],"failed":2,"success":true})");
   EXPECT_NE(answer.printed.find("[CSV] Ошибка импорта строки 2 в Заказ: "), std::string::npos) << answer.printed;
   Record first = storage::GetByID("Заказ", Value(1)).value();
   ASSERT_TRUE(Get(first, "Строки").IsList());
@@ -578,6 +581,10 @@ TEST_F(CSVTest, TablePartCellsBecomeRows) {
   Record third = storage::GetByID("Заказ", Value(2)).value();
   EXPECT_EQ(Get(third, "Номер"), Value("З-3"));
   EXPECT_TRUE(Get(third, "Строки").AsList().empty());
+  // An empty cell saves the document without rows.
+  Record fifth = storage::GetByID("Заказ", Value(3)).value();
+  EXPECT_EQ(Get(fifth, "Номер"), Value("З-5"));
+  EXPECT_TRUE(Get(fifth, "Строки").AsList().empty());
 }
 
 TEST_F(CSVTest, MalformedFileIsRefusedAndNothingIsDeleted) {
@@ -597,8 +604,8 @@ TEST_F(CSVTest, ReplaceWhoseEveryRowFailsKeepsTheOldRecords) {
   Answer replaced = Import("Товары", "replace", file);
   EXPECT_EQ(replaced.Json(),
             json::parse(R"({"success":false,"error":"Ни одна строка файла не импортирована; прежние записи оставлены )"
-                        R"(без изменений\nСтрока 1: ошибка вставки основной записи: table Товары has no column named )"
-                        R"(Название\nСтрока 2: ошибка вставки основной записи: table Товары has no column named Название"})"));
+                        R"(без изменений\nСтрока 1: ошибка вставки основной записи: в таблице «Товары» нет поля )"
+                        R"(«Название»\nСтрока 2: ошибка вставки основной записи: в таблице «Товары» нет поля «Название»"})"));
   EXPECT_NE(replaced.printed.find("[CSV] Ошибка импорта строки 2 в Товары: "), std::string::npos) << replaced.printed;
   EXPECT_EQ(Goods(), (std::vector<std::string>{"1:Стол", "2:Стул"}));
   // The next record still gets the next id: the emptying was undone, counters included.
@@ -607,9 +614,9 @@ TEST_F(CSVTest, ReplaceWhoseEveryRowFailsKeepsTheOldRecords) {
 
   // Appending the same file adds nothing and says so with a count of 0.
   EXPECT_EQ(Import("Товары", "append", file).body, R"({"count":0,"errors":["Строка 1: ошибка вставки основной записи: )"
-                                                   R"(table Товары has no column named Название","Строка 2: ошибка )"
-                                                   R"(вставки основной записи: table Товары has no column named )"
-                                                   R"(Название"],"failed":2,"success":true})");
+                                                   R"(в таблице «Товары» нет поля «Название»","Строка 2: ошибка )"
+                                                   R"(вставки основной записи: в таблице «Товары» нет поля )"
+                                                   R"(«Название»"],"failed":2,"success":true})");
 }
 
 TEST_F(CSVTest, RightsAndRowConditionsOfTheImporter) {

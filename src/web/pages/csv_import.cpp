@@ -107,7 +107,7 @@ Status saveChecked(const ObjectMetadata& object, Record data, const ImportRights
 }
 
 void saveRow(const ObjectMetadata& object, const csvImportRow& row, const ImportRights& rights, ImportReport& report) {
-  auto saved = saveChecked(object, row.Data, rights);
+  auto saved = row.Refused.empty() ? saveChecked(object, row.Data, rights) : Fail(row.Refused);
   if (saved) {
     ++report.saved;
     return;
@@ -187,9 +187,17 @@ std::optional<std::string> foreignHeaders(const ObjectMetadata& object, const st
                      named.empty() ? "" : ": " + named);
 }
 
-// The data records as import rows. A table-part cell holding a JSON array becomes the
-// part's rows; every other cell stays text. Replacing drops the ids so that the records
-// are numbered afresh.
+// A table-part cell as the part's rows: a JSON array of objects.
+bool isTablePartCell(const Result<Value>& parsed) {
+  if (!parsed || !parsed->IsList()) return false;
+  for (const Value& element : parsed->AsList())
+    if (!element.IsRecord()) return false;
+  return true;
+}
+
+// The data records as import rows. A table-part cell holding a JSON array of objects becomes
+// the part's rows, an empty one leaves the part as it is, any other refuses the row; every
+// other cell stays text. Replacing drops the ids so that the records are numbered afresh.
 std::vector<csvImportRow> importRows(const ObjectMetadata& object, const std::vector<CSVRecord>& records,
                                      bool replace) {
   const std::vector<std::string> headers = normalizeCSVHeaders(records.front());
@@ -201,11 +209,12 @@ std::vector<csvImportRow> importRows(const ObjectMetadata& object, const std::ve
     for (size_t i = 0; i < headers.size() && i < cells.size(); ++i) {
       const std::string& header = headers[i];
       if (replace && header == "id") continue;
-      if (object.FindTablePart(header) && cells[i].starts_with('[')) {
-        if (auto parts = ParseJson(cells[i]); parts && parts->IsList()) {
-          row.Data[header] = std::move(*parts);
-          continue;
-        }
+      if (object.FindTablePart(header)) {
+        if (TrimSpace(cells[i]).empty()) continue;
+        if (auto parts = ParseJson(cells[i]); isTablePartCell(parts)) row.Data[header] = std::move(*parts);
+        else if (row.Refused.empty())
+          row.Refused = fmt::format("табличная часть «{}»: ожидается список строк в формате JSON", header);
+        continue;
       }
       row.Data[header] = Value(TextFromSpreadsheet(cells[i]));
     }

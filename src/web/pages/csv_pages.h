@@ -18,10 +18,11 @@ void handleExport(const WebRequest& request, httplib::Response& response);
 void handleImport(const WebRequest& request, httplib::Response& response);
 
 // One data record of an imported file: its position (the header being 0) and its cells
-// under their header names.
+// under their header names; `Refused` tells why the row cannot be saved as it was read.
 struct csvImportRow {
   int64_t LineNumber = 0;
   Record Data;
+  std::string Refused;
 };
 
 // The records of a list (roots with their "_children") in tree order: each record directly

@@ -214,8 +214,8 @@ TEST_F(RecordsTest, FailuresRollBackTheWholeSave) {
   auto bad_column = storage::Save("Контрагенты", {{"НетТакого", Value("x")}});
   std::string out = testing::internal::GetCapturedStdout();
   ASSERT_FALSE(bad_column);
-  EXPECT_EQ(bad_column.error().message.rfind("ошибка вставки основной записи: ", 0), 0u);
-  EXPECT_THAT(out, HasSubstr("[Storage] Ошибка создания Контрагенты: "));
+  EXPECT_EQ(bad_column.error().message, "ошибка вставки основной записи: в таблице «Контрагенты» нет поля «НетТакого»");
+  EXPECT_THAT(out, HasSubstr("[Storage] Ошибка создания Контрагенты: в таблице «Контрагенты» нет поля «НетТакого»\n"));
 
   int64_t id = MustSave("Накладная", {{"Номер", Value("1")}, {"Товары", Rows({{{"Товар", Value("А")}}})}});
   testing::internal::CaptureStdout();
@@ -224,9 +224,9 @@ TEST_F(RecordsTest, FailuresRollBackTheWholeSave) {
   auto bad_update = storage::Save("Накладная", {{"id", Value(id)}, {"Нет", Value(1)}});
   out = testing::internal::GetCapturedStdout();
   ASSERT_FALSE(bad_row);
-  EXPECT_EQ(bad_row.error().message.rfind("ошибка сохранения табличной части Товары: ", 0), 0u);
+  EXPECT_EQ(bad_row.error().message, "ошибка сохранения табличной части Товары: в таблице «Накладная_Товары» нет поля «Нет»");
   ASSERT_FALSE(bad_update);
-  EXPECT_EQ(bad_update.error().message.rfind("ошибка обновления основной записи: ", 0), 0u);
+  EXPECT_EQ(bad_update.error().message, "ошибка обновления основной записи: нет поля «Нет»");
   EXPECT_THAT(out, HasSubstr("[Storage] Ошибка обновления Накладная (id: " + std::to_string(id) + "): "));
   Record read = MustGet("Накладная", id);
   EXPECT_EQ(Get(read, "Номер"), Value("1"));
