@@ -8,6 +8,8 @@
 #include <filesystem>
 #include <thread>
 
+#include <fmt/format.h>
+
 #include "app/startup.h"
 #include "core/embedded.h"
 #include "core/json.h"
@@ -223,6 +225,20 @@ TEST_F(DefaultConfigServed, EveryReportOpensAndTheStockReportShowsTheBalance) {
   EXPECT_NE(stock.find("Всего записей: <b id=\"report-total\">1</b>"), std::string::npos);
   auto other = Html("/report/СкладскиеОстатки?Товар=%D0%94%D0%B8%D0%B2%D0%B0%D0%BD", "admin");  // «Диван»
   EXPECT_NE(other.find("Нет данных для построения отчета."), std::string::npos);
+
+  // An amount left without quantity (a correction written straight into the register) is
+  // shown, not hidden behind its zero quantity.
+  testing::internal::CaptureStdout();
+  Insert("ОстаткиТоваров", {{"_type", int64_t{1}},
+                            {"Организация", "ООО Ромашка"},
+                            {"Склад", "Основной склад"},
+                            {"Товар", "Кресло"},
+                            {"Количество", 0.0},
+                            {"Сумма", 0.01}});
+  testing::internal::GetCapturedStdout();
+  auto residue = Html("/report/СкладскиеОстатки", "admin");
+  EXPECT_NE(residue.find("<td>Кресло</td>"), std::string::npos) << residue;
+  EXPECT_NE(residue.find("<td>0.01</td>"), std::string::npos);
 }
 
 // Backups taken while documents are posted from several browsers at once: each copy opens,
@@ -372,13 +388,21 @@ std::vector<std::vector<std::string>> ReportRows(const std::string& html) {
 
 using Rows = std::vector<std::vector<std::string>>;
 
-// A realistic month of the sample company through its forms: a receipt of 3 chairs at the
-// purchase price 5000, the sale of 1 chair at 8000, an invoice, the buyer's payment of 5000,
-// the payment of 10000 to the supplier, and a payroll of 50000 + 10000 (13 % tax = 7800).
+// A realistic month of the sample company through its forms. The desk's card says 1000, but
+// it is bought at other prices, so only the stock balance knows what a desk cost:
+//   10.03 receipt: desk 1 × 1000 + 2 × 1300.25 (stock 3 desks for 3600.50) and a delivery
+//         service of 500;
+//   11.03 sale of 1 desk at 1500, then re-posted as 3 desks for 4500: written off at the whole
+//         3600.50 of the stock (the sale's own earlier write-off goes back into the balance);
+//   12.03 receipt: desk 1 × 1000.01 + 2 × 1000 (3 for 3000.01, average 1000.0033...);
+//   13.03 act: desk 1 + desk 1 at 1500 and the delivery at 700: the two rows take 2000.01
+//         of cost together (1000.00 and 1000.01), leaving 1 desk for 1000.00;
+//   an invoice (no entries), the buyer pays 5000, the supplier is paid 4000, a payroll of
+//   50000 + 10000 (13 % tax = 7800) is paid out (52200) and the tax transferred (7800).
 // Every report shows the figures computed by hand from those documents.
 TEST_F(DefaultConfigServed, EveryReportShowsTheHandComputedFiguresOfARealisticMonth) {
   testing::internal::CaptureStdout();
-  Insert("Товары", {{"Наименование", "Стул"}, {"ЦенаЗакупки", 5000.0}, {"ЦенаПродажи", 8000.0}});
+  Insert("Товары", {{"Наименование", "Доставка"}, {"ЭтоУслуга", true}, {"ЦенаПродажи", 700.0}});
   Insert("Контрагенты", {{"Наименование", "ИП Покупатель"}});
   Insert("Сотрудники", {{"Наименование", "Иванов Иван"}});
   testing::internal::GetCapturedStdout();
@@ -386,45 +410,77 @@ TEST_F(DefaultConfigServed, EveryReportShowsTheHandComputedFiguresOfARealisticMo
     auto answer = Post("/form/" + document, body);
     EXPECT_EQ(Get(answer, "success"), Value(true)) << document << ": " << ToText(Get(answer, "error"));
   };
-  const std::string head = R"("id":"","_isPost":true,"Организация":"ООО Ромашка","Склад":"Основной склад",)";
-  posted("ПриходнаяНакладная", "{" + head + R"("Дата":"10.03.2025 10:00","Контрагент":"ООО Поставщик",
-      "Товары":[{"Товар":"Стул","Количество":"3","Цена":"5000","Сумма":"15000"}],"Услуги":[]})");
-  posted("РасходнаяНакладная", "{" + head + R"("Дата":"11.03.2025 08:13","Контрагент":"ИП Покупатель",
-      "Товары":[{"Товар":"Стул","Количество":"1","Цена":"8000","Сумма":"8000"}],"Услуги":[]})");
-  posted("СчетНаОплату", "{" + head + R"("Дата":"11.03.2025 08:00","Контрагент":"ИП Покупатель",
-      "Товары":[{"Товар":"Стул","Количество":"1","Цена":"8000","Сумма":"8000"}],"Услуги":[]})");
-  posted("ВходящаяОплата", R"({"id":"","_isPost":true,"Организация":"ООО Ромашка","Дата":"12.03.2025 09:00",
-      "Контрагент":"ИП Покупатель","Сумма":"5000"})");
-  posted("ИсходящаяОплата", R"({"id":"","_isPost":true,"Организация":"ООО Ромашка","Дата":"12.03.2025 10:00",
-      "Контрагент":"ООО Поставщик","Сумма":"10000"})");
-  posted("НачислениеЗарплаты", R"({"id":"","_isPost":true,"Организация":"ООО Ромашка","Дата":"31.03.2025 18:00",
-      "МесяцНачисления":"01.03.2025 12:00","СотрудникиНачисления":[{"Сотрудник":"Иванов Иван","Оклад":"50000",
-      "Премия":"10000","Итого":"60000","НДФЛ":"7800","КВыплате":"52200"}]})");
+  auto desks = [](const std::vector<std::pair<int, std::string>>& rows) {
+    std::string text;
+    for (const auto& [quantity, price] : rows) {
+      const std::string amount = fmt::format("{:.2f}", quantity * std::stod(price));
+      text += std::string(text.empty() ? "" : ",") + R"({"Товар":"Стол","Количество":")" + std::to_string(quantity) +
+              R"(","Цена":")" + price + R"(","Сумма":")" + amount + R"("})";
+    }
+    return "[" + text + "]";
+  };
+  const std::string head = R"("_isPost":true,"Организация":"ООО Ромашка","Склад":"Основной склад",)";
+  posted("ПриходнаяНакладная", "{" + head + R"("Дата":"10.03.2025 10:00","Контрагент":"ООО Поставщик","Товары":)" +
+                                   desks({{1, "1000"}, {2, "1300.25"}}) +
+                                   R"(,"Услуги":[{"Услуга":"Доставка","Количество":"1","Цена":"500","Сумма":"500"}]})");
+  const std::string sale = "{" + head + R"("Дата":"11.03.2025 08:13","Контрагент":"ИП Покупатель","Услуги":[],)";
+  posted("РасходнаяНакладная", sale + R"("Товары":)" + desks({{1, "1500"}}) + "}");
+  auto sales = storage::Query("SELECT id FROM РасходнаяНакладная", {});
+  ASSERT_TRUE(sales && sales->size() == 1);
+  posted("РасходнаяНакладная", sale + R"("id":")" + ToText(Get(sales->front(), "id")) + R"(","Товары":)" +
+                                   desks({{3, "1500"}}) + "}");
+  posted("ПриходнаяНакладная", "{" + head + R"("Дата":"12.03.2025 09:00","Контрагент":"ООО Поставщик","Товары":)" +
+                                   desks({{1, "1000.01"}, {2, "1000"}}) + R"(,"Услуги":[]})");
+  posted("АктВыполненныхРабот", "{" + head + R"("Дата":"13.03.2025 10:00","Контрагент":"ИП Покупатель","Товары":)" +
+                                    desks({{1, "1500"}, {1, "1500"}}) +
+                                    R"(,"Услуги":[{"Услуга":"Доставка","Количество":"1","Цена":"700","Сумма":"700"}]})");
+  posted("СчетНаОплату", "{" + head + R"("Дата":"11.03.2025 08:00","Контрагент":"ИП Покупатель","Товары":)" +
+                             desks({{1, "1500"}}) + R"(,"Услуги":[]})");
+  const std::string org = R"({"_isPost":true,"Организация":"ООО Ромашка",)";
+  posted("ВходящаяОплата", org + R"("Дата":"14.03.2025 09:00","Контрагент":"ИП Покупатель","Сумма":"5000"})");
+  posted("ИсходящаяОплата", org + R"("Дата":"14.03.2025 10:00","Контрагент":"ООО Поставщик","Сумма":"4000"})");
+  posted("НачислениеЗарплаты", org + R"("Дата":"31.03.2025 18:00","МесяцНачисления":"01.03.2025",
+      "СотрудникиНачисления":[{"Сотрудник":"Иванов Иван","Оклад":"50000","Премия":"10000","Итого":"60000",
+      "НДФЛ":"7800","КВыплате":"52200"}]})");
+  posted("ВыплатаЗарплаты", org + R"("Дата":"31.03.2025 19:00","Сотрудник":"Иванов Иван","Сумма":"52200"})");
+  posted("УдержанияНДФЛ", org + R"("Дата":"31.03.2025 19:30","Сумма":"7800"})");
 
   auto report = [&](const std::string& path) { return ReportRows(Html("/report/" + path, "admin")); };
-  EXPECT_EQ(report("СкладскиеОстатки"), (Rows{{"ООО Ромашка", "Основной склад", "Стул", "2", "10000.00"}}));
-  EXPECT_EQ(report("ДолгиПокупателей"), (Rows{{"ИП Покупатель", "8000", "5000", "3000.00"}}));
-  EXPECT_EQ(report("ДолгиПоставщикам"), (Rows{{"ООО Поставщик", "15000", "10000", "5000.00"}}));
-  EXPECT_EQ(report("ПродажиПоПериодам?ДатаС=11.03.2025&ДатаПо=11.03.2025"), (Rows{{"2025-03-11", "8000.00", "1"}}));
-  EXPECT_EQ(report("ПродажиПоПериодам?ДатаС=12.03.2025&ДатаПо=31.03.2025"),
-            (Rows{{"Нет данных для построения отчета."}}));
-  EXPECT_EQ(report("СамыеПродаваемыеТовары"), (Rows{{"Стул", "1", "8000.00"}}));
-  EXPECT_EQ(report("ПродажиПоКонтрагентам"), (Rows{{"ИП Покупатель", "8000.00", "1"}}));
-  auto moves = report("ДвижениеТоваровПоСкладу");
-  ASSERT_EQ(moves.size(), 2u);
-  EXPECT_EQ(std::vector<std::string>(moves[0].begin() + 2, moves[0].end()),
-            (std::vector<std::string>{"Основной склад", "Стул", "3", "0", "15000.00"}));
-  EXPECT_EQ(std::vector<std::string>(moves[1].begin() + 2, moves[1].end()),
-            (std::vector<std::string>{"Основной склад", "Стул", "0", "1", "-5000.00"}));
-  EXPECT_EQ(report("ОборотноСальдоваяВедомость"), (Rows{{"26", "70", "26 / 70", "1", "60000"},
-                                                        {"41", "60", "41 / 60", "1", "15000"},
-                                                        {"51", "62", "51 / 62", "1", "5000"},
-                                                        {"60", "51", "60 / 51", "1", "10000"},
-                                                        {"62", "90", "62 / 90", "1", "8000"},
-                                                        {"70", "68", "70 / 68", "1", "7800"},
-                                                        {"90", "41", "90 / 41", "1", "5000"}}));
-  EXPECT_EQ(report("ЖурналПроводок").size(), 7u);
-  EXPECT_EQ(report("РасчетнаяВедомостьПоЗарплате"), (Rows{{"Иванов Иван", "60000", "7800", "52200"}}));
+  const Rows none = {{"Нет данных для построения отчета."}};
+  const std::vector<std::pair<std::string, Rows>> expected = {
+      {"СкладскиеОстатки", {{"ООО Ромашка", "Основной склад", "Стол", "1", "1000.00"}}},
+      {"ДолгиПокупателей", {{"ИП Покупатель", "8200", "5000", "3200.00"}}},
+      {"ДолгиПоставщикам", {{"ООО Поставщик", "7100.51", "4000", "3100.51"}}},
+      {"ПродажиПоПериодам", {{"2025-03-11", "4500.00", "1"}, {"2025-03-13", "3700.00", "1"}}},
+      {"ПродажиПоПериодам?ДатаС=11.03.2025&ДатаПо=11.03.2025", {{"2025-03-11", "4500.00", "1"}}},
+      {"ПродажиПоПериодам?ДатаС=14.03.2025&ДатаПо=31.03.2025", none},
+      {"СамыеПродаваемыеТовары", {{"Стол", "5", "7500.00"}}},
+      {"ПродажиПоКонтрагентам", {{"ИП Покупатель", "8200.00", "2"}}},
+      {"ОборотноСальдоваяВедомость", {{"26", "60", "26 / 60", "1", "500"},
+                                      {"26", "70", "26 / 70", "1", "60000"},
+                                      {"41", "60", "41 / 60", "4", "6600.51"},
+                                      {"51", "62", "51 / 62", "1", "5000"},
+                                      {"60", "51", "60 / 51", "1", "4000"},
+                                      {"62", "90", "62 / 90", "4", "8200"},
+                                      {"68", "51", "68 / 51", "1", "7800"},
+                                      {"70", "51", "70 / 51", "1", "52200"},
+                                      {"70", "68", "70 / 68", "1", "7800"},
+                                      {"90", "41", "90 / 41", "3", "5600.51"}}},
+      {"РасчетнаяВедомостьПоЗарплате", {{"Иванов Иван", "60000", "7800", "52200"}}},
+  };
+  for (const auto& [path, rows] : expected) EXPECT_EQ(report(path), rows) << path;
+
+  // The stock movements: receipts at their prices, write-offs at the cost of the balance.
+  Rows moves;
+  for (auto row : report("ДвижениеТоваровПоСкладу")) moves.emplace_back(row.begin() + 2, row.end());
+  EXPECT_EQ(moves, (Rows{{"Основной склад", "Стол", "1", "0", "1000.00"},
+                         {"Основной склад", "Стол", "2", "0", "2600.50"},
+                         {"Основной склад", "Стол", "0", "3", "-3600.50"},
+                         {"Основной склад", "Стол", "1", "0", "1000.01"},
+                         {"Основной склад", "Стол", "2", "0", "2000.00"},
+                         {"Основной склад", "Стол", "0", "1", "-1000.00"},
+                         {"Основной склад", "Стол", "0", "1", "-1000.01"}}));
+  EXPECT_EQ(report("ЖурналПроводок").size(), 18u);
   auto month = storage::Query("SELECT МесяцНачисления FROM НачислениеЗарплаты", {});
   ASSERT_TRUE(month && month->size() == 1);
   EXPECT_EQ(Get(month->front(), "МесяцНачисления"), Value("2025-03-01")) << "a date field keeps no time";

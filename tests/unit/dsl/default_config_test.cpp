@@ -156,7 +156,7 @@ TEST_F(DefaultConfig, RegistersExactlyTheDeclaredObjects) {
   const std::vector<std::pair<std::string, size_t>> counts = {
       {object_type::kCollection, 7}, {object_type::kDocument, 10},       {object_type::kRegister, 2},
       {object_type::kAccJournal, 1}, {object_type::kChartOfAccounts, 1}, {object_type::kReport, 10},
-      {object_type::kSetting, 1},
+      {object_type::kSetting, 1},     {object_type::kProcess, 2},
   };
   size_t total = 0;
   for (const auto& [type, count] : counts) {
@@ -504,10 +504,13 @@ TEST_F(DefaultConfig, DocumentLogicRecalculatesRowsAndTotals) {
     auto* onSave = FindRule(doc, "ПРИ_СОХРАНЕНИИ");
     ASSERT_NE(onSave, nullptr);
     const bool at_cost = doc.Name == "РасходнаяНакладная" || doc.Name == "АктВыполненныхРабот";
-    ASSERT_EQ(onSave->Actions.size(), at_cost ? 4u : 3u);
+    ASSERT_EQ(onSave->Actions.size(), at_cost ? 5u : 3u);
     if (at_cost) {
-      EXPECT_EQ(onSave->Actions[3].Type, "ЦИКЛ");
-      EXPECT_EQ(onSave->Actions[3].Target, "data.Товары");
+      // Each goods row takes its cost from the stock balance, computed by one procedure.
+      EXPECT_EQ(onSave->Actions[4].Type, "ЦИКЛ");
+      EXPECT_EQ(onSave->Actions[4].Target, "data.Товары");
+      EXPECT_NE(onSave->Actions[4].Literal.find("СебестоимостьСписания"), std::string::npos);
+      EXPECT_EQ(Object("СебестоимостьСписания").Type, object_type::kProcess);
     }
     EXPECT_EQ(onSave->Actions[0].Target, "data.ИтогоТовары");
     EXPECT_EQ(onSave->Actions[0].Formula, "СУММА ( data.Товары , Сумма )");
