@@ -174,6 +174,55 @@ Result<ListResult> ListAdvanced(const std::string& object, const std::string& se
   return result;
 }
 
+Result<ListResult> ListTreeLevel(const std::string& object, int64_t parent, int64_t page, int64_t size,
+                                 const ListOrder& order) {
+  const ObjectInfo info = LookUp(object);
+  const FieldMetadata* field = info.meta ? ParentField(*info.meta) : nullptr;
+  if (!field) return ListAdvanced(object, "", page, size, "", order);
+  const std::string table = QuoteIdentifier(info.Table());
+  const std::string up = QuoteIdentifier(field->Name);
+  const std::string name = QuoteIdentifier(info.NameColumn());
+  const int64_t offset = SaturatingProduct(size, std::max<int64_t>(page, 1) - 1);
+
+  ReadScope scope;
+  if (auto opened = scope.Open(true); !opened) return std::unexpected(opened.error());
+  Connection& conn = scope.conn();
+  // A record's parent field holds the parent's name (as saved) or its id (as typed).
+  std::string where;
+  std::vector<Value> params;
+  if (parent > 0) {
+    auto named = conn.Select(fmt::format("SELECT {} AS n FROM {} WHERE id = ?", name, table), {Value(parent)});
+    if (!named) return std::unexpected(named.error());
+    if (named->empty()) return ListResult{};
+    const std::string parent_name = TrimSpace(ToText(Get(named->front(), "n")));
+    where = fmt::format("WHERE ({0} = ? OR {0} = ?) AND id <> ?", up);
+    params = {Value(parent_name.empty() ? std::to_string(parent) : parent_name), Value(std::to_string(parent)),
+              Value(parent)};
+  } else {
+    where = fmt::format(
+        "WHERE {0} IS NULL OR {0} IN ('', '0') OR (NOT EXISTS (SELECT 1 FROM {1} p WHERE p.{2} = t.{0} AND p.id <> t.id) "
+        "AND NOT EXISTS (SELECT 1 FROM {1} p WHERE p.id = t.{0} AND p.id <> t.id))",
+        up, table, name);
+  }
+  const std::string has_children = fmt::format(
+      "(EXISTS (SELECT 1 FROM {0} c WHERE c.{1} = t.{2} AND t.{2} <> '' AND c.id <> t.id) OR "
+      "EXISTS (SELECT 1 FROM {0} c WHERE c.{1} = CAST(t.id AS TEXT) AND c.id <> t.id)) AS _has_children",
+      table, up, name);
+  std::vector<Value> page_params = params;
+  page_params.emplace_back(size);
+  page_params.emplace_back(offset);
+  auto rows = conn.Select(fmt::format("SELECT t.*, {} FROM {} t {} ORDER BY {} LIMIT ? OFFSET ?", has_children, table,
+                                      where, OrderClause(object, order)),
+                          page_params);
+  if (!rows) return std::unexpected(rows.error());
+  auto counted = conn.Select(fmt::format("SELECT COUNT(*) AS n FROM {} t {}", table, where), params);
+  if (!counted) return std::unexpected(counted.error());
+  ListResult result;
+  result.records = std::move(*rows);
+  result.total = counted->empty() ? 0 : ConvertID(Get(counted->front(), "n"));
+  return result;
+}
+
 Result<std::vector<Record>> ListFlat(const std::string& object) {
   ReadScope scope;
   if (auto opened = scope.Open(); !opened) return std::unexpected(opened.error());

@@ -180,6 +180,14 @@ Status createTableForObject(Connection& conn, SyncLog& log, const ObjectMetadata
                       object.Name};
   if (auto added = AddMissingColumns(conn, log, object.Name, object.Name, object.Fields, lines); !added) return added;
   EnsureUniqueNumbers(conn, log, object);
+  // A hierarchy is listed a level at a time: children are found by their parent field,
+  // which holds the parent's name.
+  for (const auto& field : object.Fields) {
+    if (field.Type != data_type::kRef || field.RefTo != object.Name) continue;
+    EnsureIndex(conn, log, object.Name, "tree_parent", {field.Name});
+    if (object.FindField("Наименование")) EnsureIndex(conn, log, object.Name, "tree_name", {"Наименование"});
+    break;
+  }
   log("Storage", fmt::format("Таблица синхронизирована: {}", object.Name));
   return Ok();
 }

@@ -183,6 +183,16 @@ Result<ListResult> ListAdvanced(const std::string& object, const std::string& se
                                 int64_t size, const std::string& category, const ListOrder& order = {},
                                 const std::string& condition = "");
 
+// One level of a hierarchical object (one with a "ВЫБОР" field pointing to itself), a
+// page at a time, for lists that open a group when asked: the records under record
+// `parent`, or with `parent` 0 the top level, in `order`, with the number of records on
+// that level. A record is under the record whose name ("Наименование", else "Номер") or
+// id its parent field holds; it is top level when that field is empty, "0", or names no
+// other record. Each record carries "_has_children" (1 or 0). Records named alike each
+// show the children named after them. Any other object: ListAdvanced without search.
+Result<ListResult> ListTreeLevel(const std::string& object, int64_t parent, int64_t page, int64_t size,
+                                 const ListOrder& order = {});
+
 // Every record of the object's table in id order.
 Result<std::vector<Record>> ListFlat(const std::string& object);
 

@@ -1,5 +1,6 @@
 // The browser script on the list page, in headless Chromium against the real server: the
-// tree toggles of a hierarchical list and the search box that submits itself.
+// tree toggles of a hierarchical list (a group's rows read when it is first opened) and the
+// search box that submits itself.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { BASE, saveRecords, startSignedIn } from './vorn.mjs';
@@ -42,16 +43,28 @@ async function visibleRows() {
     .map((row) => row.getAttribute('data-level') + ':' + row.getAttribute('data-id')));
 }
 
+// Waits until the visible rows are `expected` (a group's rows arrive after its first opening).
+async function expectRows(expected, message) {
+  const deadline = Date.now() + 5000;
+  let shown = await visibleRows();
+  while (JSON.stringify(shown) !== JSON.stringify(expected) && Date.now() < deadline) {
+    await new Promise((resolve) => setTimeout(resolve, 50));
+    shown = await visibleRows();
+  }
+  assert.deepEqual(shown, expected, message);
+}
+
 test('tree toggles open one level at a time and fold everything below', async () => {
   await page.goto(LIST);
   assert.deepEqual(await visibleRows(), ['0:1', '0:5']);
+  assert.equal(await page.locator('tr[data-id="2"]').count(), 0, 'a group\'s rows are read when it is opened');
   const toggle = (id) => page.locator(`tr[data-id="${id}"] .tree-toggle`);
 
   await toggle(1).click();
-  assert.deepEqual(await visibleRows(), ['0:1', '1:2', '1:4', '0:5']);
+  await expectRows(['0:1', '1:2', '1:4', '0:5']);
   assert.equal(await toggle(1).innerText(), '▼');
   await toggle(2).click();
-  assert.deepEqual(await visibleRows(), ['0:1', '1:2', '2:3', '1:4', '0:5']);
+  await expectRows(['0:1', '1:2', '2:3', '1:4', '0:5']);
 
   await toggle(1).click();
   assert.deepEqual(await visibleRows(), ['0:1', '0:5']);
@@ -59,6 +72,25 @@ test('tree toggles open one level at a time and fold everything below', async ()
   assert.equal(await toggle(2).innerText(), '►', 'the inner toggle is folded too');
   await toggle(1).click();
   assert.deepEqual(await visibleRows(), ['0:1', '1:2', '1:4', '0:5'], 'reopening shows one level again');
+  assert.equal(await page.locator('tr[data-id="2"]').count(), 1, 'read once');
+  assert.deepEqual(seen.errors, []);
+});
+
+test('a group of more than one page shows its first page and leads to all its records', async () => {
+  await saveRecords(page, 'Папки', [{ Наименование: 'Архив' }]);
+  const archive = (await (await page.request.get(BASE + '/api/autocomplete?obj=' + encodeURIComponent('Папки') + '&q=' + encodeURIComponent('Архив'))).json())[0].id;
+  await saveRecords(page, 'Папки', Array.from({ length: 23 }, (_, i) => ({ Наименование: `Дело ${String(i + 1).padStart(2, '0')}`, Родитель: 'Архив' })));
+  await page.goto(LIST);
+  await page.locator(`tr[data-id="${archive}"] .tree-toggle`).click();
+  const more = page.locator('a', { hasText: 'Все записи группы…' });
+  await more.waitFor();
+  const shown = (await visibleRows()).filter((row) => row.startsWith('1:'));
+  assert.equal(shown.length, 21, 'twenty records and the link');
+  await Promise.all([page.waitForURL(/parent=/), more.click()]);
+  assert.match(await page.locator('h4').innerText(), /Архив/);
+  assert.match(await page.locator('.list-footer').innerText(), /Страница 1 из 2/);
+  await Promise.all([page.waitForURL(/p=2/), page.locator('a', { hasText: 'След. »' }).click()]);
+  assert.deepEqual(await page.locator('tbody tr[data-id]').count(), 3);
   assert.deepEqual(seen.errors, []);
 });
 

@@ -91,12 +91,21 @@ async function startOnce(dir, output) {
 }
 
 // Starts the binary in a fresh temporary directory holding `config` as its configuration
-// file. Returns { dir, output, stop }.
-export async function startServer(config) {
+// file; `prepare`, when given, is called with the directory first (to lay down a database).
+// Returns { dir, output, stop }.
+export async function startServer(config, prepare) {
   await acquireLock();
   const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'vorn-browser-'));
   fs.mkdirSync(path.join(dir, 'dsl_scripts'));
   fs.writeFileSync(path.join(dir, 'dsl_scripts', 'main.vorn'), config);
+  if (prepare) {
+    try {
+      prepare(dir);
+    } catch (err) {
+      releaseLock();
+      throw err;
+    }
+  }
   const output = [];
   const deadline = Date.now() + START_TIMEOUT_MS;
   let child = null;

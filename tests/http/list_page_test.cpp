@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <fmt/format.h>
+
 #include "http/pages_fixture.h"
 
 namespace vorn::test {
@@ -58,28 +60,48 @@ TEST_F(List, SearchFindsMatchingRecords) {
   EXPECT_NE(body.find("value=\"главный\""), std::string::npos);
 }
 
-TEST_F(List, HierarchicalCollectionIsATreeWithHiddenChildren) {
+// A hierarchy is listed a level at a time: the top level, and a group's records on its own
+// page (which the toggle reads when the group is opened), paged like any list.
+TEST_F(List, HierarchyIsListedALevelAtATime) {
   int64_t food = Insert("Товары", Record{{"Наименование", Value("Еда")}, {"ЭтоГруппа", Value(true)}});
   int64_t bread = Insert("Товары", Record{{"Наименование", Value("Хлеб")}, {"Категория", Value(food)}});
   Insert("Товары", Record{{"Наименование", Value("Батон")}, {"Категория", Value(bread)}});
   Insert("Товары", Record{{"Наименование", Value("Стол")}});
+  for (int i = 0; i < 24; ++i) Insert("Товары", Record{{"Наименование", Value(fmt::format("Соль {:02}", i))}, {"Категория", Value(food)}});
   auto body = Html("/list/Товары");
-  EXPECT_EQ(RowCount(body), 4);
-  EXPECT_NE(body.find("Страница 1 из 1"), std::string::npos);  // two roots
-  auto row = [&](const std::string& name) {
-    size_t at = body.find(name);
-    return body.substr(body.rfind("<tr ", at), at - body.rfind("<tr ", at));
+  auto row = [](const std::string& html, const std::string& name) {
+    size_t at = html.find(">" + name + "<");
+    if (at == std::string::npos) return std::string();
+    return html.substr(html.rfind("<tr ", at), at - html.rfind("<tr ", at));
   };
-  EXPECT_NE(row("Еда").find("data-level=\"0\""), std::string::npos);
-  EXPECT_NE(row("Еда").find("►"), std::string::npos);
-  EXPECT_NE(row("Еда").find("📁"), std::string::npos);
-  EXPECT_NE(row("Хлеб").find("data-level=\"1\" style=\"display: none;\""), std::string::npos);
-  EXPECT_NE(row("Хлеб").find("📄"), std::string::npos);
-  EXPECT_NE(row("Батон").find("data-level=\"2\""), std::string::npos);
-  EXPECT_NE(row("Стол").find("data-level=\"0\""), std::string::npos);
-  EXPECT_EQ(row("Стол").find("►"), std::string::npos);
-  EXPECT_LT(body.find("Еда"), body.find("Хлеб"));
-  EXPECT_LT(body.find("Хлеб"), body.find("Батон"));
+  EXPECT_EQ(RowCount(body), 2);
+  EXPECT_NE(body.find("Страница 1 из 1"), std::string::npos);
+  EXPECT_NE(row(body, "Еда").find("data-level=\"0\""), std::string::npos);
+  EXPECT_NE(row(body, "Еда").find("data-children=\"/list/Товары?parent=" + std::to_string(food) + "\">►"),
+            std::string::npos)
+      << row(body, "Еда");
+  EXPECT_NE(row(body, "Еда").find("📁"), std::string::npos);
+  EXPECT_EQ(row(body, "Стол").find("►"), std::string::npos);
+  EXPECT_EQ(body.find("Хлеб"), std::string::npos) << "a group's records come when it is opened";
+
+  // The group's page: its own records only, by name (the last five on page 2, Хлеб a group
+  // itself among them).
+  auto group = Html("/list/Товары?parent=" + std::to_string(food));
+  EXPECT_EQ(RowCount(group), 20);
+  EXPECT_NE(group.find("Страница 1 из 2"), std::string::npos);
+  EXPECT_NE(group.find("data-total-pages=\"2\""), std::string::npos);
+  EXPECT_NE(group.find("&amp;parent=" + std::to_string(food) + "\">След. »</a>"), std::string::npos);
+  EXPECT_EQ(group.find(">Батон<"), std::string::npos);
+  EXPECT_EQ(group.find(">Стол<"), std::string::npos);
+  auto rest = Html("/list/Товары?parent=" + std::to_string(food) + "&p=2");
+  EXPECT_EQ(RowCount(rest), 5);
+  EXPECT_NE(row(rest, "Хлеб").find("data-children=\"/list/Товары?parent=" + std::to_string(bread) + "\">►"),
+            std::string::npos);
+  auto inner = Html("/list/Товары?parent=" + std::to_string(bread));
+  EXPECT_EQ(RowCount(inner), 1);
+  EXPECT_NE(inner.find(">Батон<"), std::string::npos);
+  // A search still looks through the whole catalogue.
+  EXPECT_NE(Html("/list/Товары?q=" + httplib::detail::encode_query_param("Батон")).find(">Батон<"), std::string::npos);
 }
 
 // The names of `names` in the order the page shows them.
@@ -115,8 +137,11 @@ TEST_F(List, OpensNewestDocumentsAndCataloguesByNameAndSortsByAClickedHeading) {
       {"/list/Заказы?sort=Дата%20DESC;%20DROP%20TABLE%20x&dir=asc", "admin", {"третий", "второй", "первый"}},
       {"/list/Заказы?sort=Нет", "admin", {"третий", "второй", "первый"}},
       // A tree: roots and the children of each group by name.
-      {"/list/Товары", "admin", {"Аптечка", "Еда", "Батон", "Хлеб"}},
-      {"/list/Товары?sort=Наименование&dir=desc", "admin", {"Еда", "Хлеб", "Батон", "Аптечка"}},
+      {"/list/Товары", "admin", {"Аптечка", "Еда"}},
+      {"/list/Товары?sort=Наименование&dir=desc", "admin", {"Еда", "Аптечка"}},
+      // A group's records by name («Еда» is their group column).
+      {"/list/Товары?parent=" + std::to_string(food), "admin", {"Батон", "Еда", "Хлеб"}},
+      {"/list/Товары?parent=" + std::to_string(food) + "&sort=Наименование&dir=desc", "admin", {"Хлеб", "Еда", "Батон"}},
   };
   for (const auto& c : cases) {
     auto answer = Page(c.path, c.user);

@@ -138,7 +138,9 @@ TEST_F(RecordPagesTest, AutocompleteDisplayTextsAndGroupFlag) {
   EXPECT_EQ(goods[1]["is_group"], false);
 }
 
-TEST_F(RecordPagesTest, AutocompleteHierarchyAnswersTopLevelWithSubtrees) {
+// An empty look-up in a hierarchy answers its top level without the groups' contents (a
+// catalogue of thousands of goods in groups would otherwise answer megabytes).
+TEST_F(RecordPagesTest, AutocompleteHierarchyAnswersTopLevelWithoutSubtrees) {
   int64_t root = Insert("Папки", {{"Наименование", "Корень"}, {"ЭтоГруппа", true}});
   Insert("Папки", {{"Наименование", "Лист"}, {"Родитель", root}});
 
@@ -148,8 +150,11 @@ TEST_F(RecordPagesTest, AutocompleteHierarchyAnswersTopLevelWithSubtrees) {
   ASSERT_EQ(hits.size(), 2u);
   EXPECT_EQ(hits[0]["name"], "Корень");
   EXPECT_EQ(hits[0]["is_group"], true);
-  ASSERT_EQ(hits[0]["fields"]["_children"].size(), 1u);
-  EXPECT_EQ(hits[0]["fields"]["_children"][0]["Наименование"], "Лист");
+  EXPECT_FALSE(hits[0]["fields"].contains("_children"));
+  EXPECT_FALSE(hits[0]["fields"].contains("_has_children"));
+  EXPECT_EQ(Names(Hits("boss", "obj=" + httplib::detail::encode_query_param("Папки") + "&q=" +
+                                   httplib::detail::encode_query_param("Лист"))),
+            std::vector<std::string>{"Лист"});
 
   // A user whose condition hides the group still finds what is inside it, as a flat list.
   json restricted = Hits("manager", "obj=" + httplib::detail::encode_query_param("Папки"));

@@ -966,9 +966,58 @@
     row.style.display = shown ? '' : 'none';
   }
 
+  // A group of a large hierarchy brings its records when it is first opened: the first page
+  // of the group's own list, put under the group one level deeper, and a link to that list
+  // when the group holds more than one page.
+  function loadChildren(button, row) {
+    button.dataset.loaded = 'loading';
+    return fetch(button.dataset.children, { credentials: 'same-origin' })
+      .then(function (response) {
+        if (!response.ok) throw new Error(String(response.status));
+        return response.text();
+      })
+      .then(function (html) {
+        const page = new DOMParser().parseFromString(html, 'text/html');
+        const level = rowLevel(row) + 1;
+        let last = row;
+        const place = function (child, childLevel) {
+          child.setAttribute('data-level', String(childLevel));
+          child.style.display = 'none';
+          if (child.cells[0]) child.cells[0].style.paddingLeft = (childLevel * 15) + 'px';
+          last.after(child);
+          last = child;
+        };
+        page.querySelectorAll('.list-table tbody tr[data-level]').forEach(function (child) {
+          place(document.importNode(child, true), rowLevel(child) + level);
+        });
+        const table = page.querySelector('.list-table');
+        if (table && parseInt(table.getAttribute('data-total-pages') || '1', 10) > 1) {
+          const more = document.createElement('tr');
+          const cell = document.createElement('td');
+          cell.colSpan = row.cells.length;
+          const link = document.createElement('a');
+          link.href = button.dataset.children;
+          link.textContent = 'Все записи группы…';
+          cell.appendChild(link);
+          more.appendChild(cell);
+          place(more, level);
+        }
+        button.dataset.loaded = '1';
+      })
+      .catch(function (err) {
+        delete button.dataset.loaded;
+        showError('Не удалось загрузить записи группы: ' + err.message);
+      });
+  }
+
   function toggleTree(button) {
     const row = button.closest('tr');
     if (!row) return;
+    if (button.dataset.loaded === 'loading') return;
+    if (button.dataset.children && !button.dataset.loaded) {
+      loadChildren(button, row).then(function () { if (button.dataset.loaded === '1') toggleTree(button); });
+      return;
+    }
     const level = rowLevel(row);
     const expanding = button.textContent.trim() !== EXPANDED;
     const collapsedGlyph = expanding ? button.textContent.trim() : (button.dataset.collapsed || COLLAPSED);

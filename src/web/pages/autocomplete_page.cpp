@@ -99,9 +99,13 @@ void handleAutocomplete(const WebRequest& request, httplib::Response& response) 
   }
   Result<std::vector<Record>> records;
   if (!access.Restricted()) {
-    auto listed = storage::ListAdvanced(object, search, 1, kHitLimit, category);
+    // An empty look-up in a hierarchy offers its top level, without the groups' contents.
+    auto listed = search.empty() && category.empty() ? storage::ListTreeLevel(object, 0, 1, kHitLimit)
+                                                     : storage::ListAdvanced(object, search, 1, kHitLimit, category);
     if (listed) records = std::move(listed->records);
     else records = std::unexpected(listed.error());
+    if (records)
+      for (Record& record : *records) record.erase("_has_children");
   } else {
     records = restrictedRecords(access, search, category);
   }

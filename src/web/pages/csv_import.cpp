@@ -93,7 +93,9 @@ Status saveChecked(const ObjectMetadata& object, Record data, const ImportRights
   if (!id) return std::unexpected(id.error());
   if (*id > 0) data["id"] = Value(*id);
   else data.erase("id");
-  RecordSave how{.posting = Posting::kKeep, .id = *id, .header_references = false};
+  RecordSave how;
+  how.id = *id;
+  how.header_references = false;
   how.allowed = [&]() -> Status {
     if (*id == 0 || rights.may_change) return Ok();
     auto found = storage::Query("SELECT id FROM " + storage::QuoteIdentifier(storage::ResolveTableName(object.Name)) +

@@ -61,7 +61,9 @@ void save(httplib::Response& response, const ObjectMetadata& object, Record& rec
   if (existing && !access.Holds("ИЗМЕНЕНИЕ")) return Refuse(response, "Доступ запрещен: нет прав на изменение");
   if (posting && !access.Holds("ПРОВЕДЕНИЕ")) return Refuse(response, "Доступ запрещен: нет прав на проведение");
 
-  RecordSave how{.posting = posting ? Posting::kPost : Posting::kUnpost, .id = id};
+  RecordSave how;
+  how.posting = posting ? Posting::kPost : Posting::kUnpost;
+  how.id = id;
   if (auto saved = SaveAsUser(object, record, how, access); !saved) {
     PrintLine(fmt::format("[UI] Ошибка сохранения {}: {}", name, LogValue(saved.error().message)));
     return Refuse(response, saved.error().message);

@@ -1,11 +1,13 @@
 // The list page: one page of an object's records, searched, paged, shown as a tree for
 // hierarchical collections and restricted by the user's row-level condition.
+#include <algorithm>
 #include <set>
 
 #include <fmt/format.h>
 
 #include "core/numbers.h"
 #include "core/log.h"
+#include "core/record_id.h"
 #include "metadata/registry.h"
 #include "storage/storage.h"
 #include "ui/descriptor_value.h"
@@ -84,6 +86,13 @@ void CollectColumns(const std::vector<UIElement>& elements, const storage::ListO
   }
 }
 
+// Whether the object's records form a tree (a reference field to the object itself).
+bool IsHierarchy(const ObjectMetadata& object) {
+  return std::ranges::any_of(object.Fields, [&](const FieldMetadata& field) {
+    return field.Type == data_type::kRef && field.RefTo == object.Name;
+  });
+}
+
 }  // namespace
 
 void handleList(const WebRequest& request, httplib::Response& response) {
@@ -107,10 +116,15 @@ void handleList(const WebRequest& request, httplib::Response& response) {
   std::string search = request.http.get_param_value("q");
   int64_t page = PageNumber(request.http.get_param_value("p"));
   const storage::ListOrder order = ListOrderOf(*object, request.http);
+  // A hierarchy is shown a level at a time: the top level, or with "parent" the records of
+  // that group; a group's rows are read when it is opened.
+  const int64_t parent = ReadRecordID(request.http.get_param_value("parent")).value_or(0);
+  const bool tree = search.empty() && IsHierarchy(*object);
   ListPage list;
   if (access.Restricted()) {
     list = RestrictedList(*object, *access.Condition(), search, page, order);
-  } else if (auto listed = storage::ListAdvanced(name, search, page, kPageSize, "", order)) {
+  } else if (auto listed = tree ? storage::ListTreeLevel(name, parent, page, kPageSize, order)
+                                : storage::ListAdvanced(name, search, page, kPageSize, "", order)) {
     list.rows = std::move(listed->records);
     list.total = listed->total;
   } else {
@@ -132,7 +146,8 @@ void handleList(const WebRequest& request, httplib::Response& response) {
   data["IdSortMark"] = Value(order.column != "id" ? "" : order.descending ? "▼" : "▲");
   data["Rows"] = Value::RecordList(std::move(list.rows));
   const std::string heading = MenuLabel(name);
-  data["Heading"] = Value(heading);
+  data["Heading"] = Value(parent > 0 && tree ? heading + " / " + getRepresentation(name, Value(parent)) : heading);
+  data["Parent"] = Value(parent > 0 && tree ? std::to_string(parent) : "");
   data["SearchQuery"] = Value(search);
   data["CurrentPage"] = Value(page);
   data["TotalPages"] = Value(std::max<int64_t>(1, (list.total + kPageSize - 1) / kPageSize));

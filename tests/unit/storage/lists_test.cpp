@@ -139,6 +139,40 @@ TEST_F(ListsTest, HierarchyIsATreeWithRootTotals) {
   EXPECT_FALSE(flat.records[0].count("_children"));
 }
 
+// A level of the same tree at a time: the parent field holds a name, or an id typed as
+// text; one that names no record, or the record itself, makes a top-level record.
+TEST_F(ListsTest, TreeLevelsAPageAtATime) {
+  MustSave("Группы", {{"Наименование", Value("Корень 1")}});                                    // 1
+  MustSave("Группы", {{"Наименование", Value("Корень 2")}, {"Родитель", Value("0")}});          // 2
+  MustSave("Группы", {{"Наименование", Value("Дочь 1.1")}, {"Родитель", Value(1)}});            // 3 (stored as the name)
+  MustSave("Группы", {{"Наименование", Value("Внучка")}, {"Родитель", Value("Дочь 1.1")}});     // 4
+  MustSave("Группы", {{"Наименование", Value("Дочь 1.2")}, {"Родитель", Value("Корень 1")}});   // 5
+  MustSave("Группы", {{"Наименование", Value("Сирота")}, {"Родитель", Value("Никто")}});        // 6
+  MustSave("Группы", {{"Наименование", Value("Сама")}, {"Родитель", Value("Сама")}});           // 7
+  ASSERT_TRUE(storage::Exec(R"(UPDATE "Группы" SET "Родитель" = '2' WHERE id = 6)", {}));     // an id as text
+  auto level = [](int64_t parent, int64_t page, int64_t size) {
+    auto listed = storage::ListTreeLevel("Группы", parent, page, size);
+    EXPECT_TRUE(listed) << listed.error().message;
+    std::vector<std::string> shown;
+    for (const Record& record : listed->records)
+      shown.push_back(ToText(Get(record, "id")) + (storage::ConvertID(Get(record, "_has_children")) ? "+" : ""));
+    return std::make_pair(shown, listed->total);
+  };
+  using Level = std::pair<std::vector<std::string>, int64_t>;
+  EXPECT_EQ(level(0, 1, 20), Level({"1+", "2+", "7"}, 3));
+  EXPECT_EQ(level(0, 2, 2), Level({"7"}, 3));
+  EXPECT_EQ(level(1, 1, 20), Level({"3+", "5"}, 2));
+  EXPECT_EQ(level(3, 1, 20), Level({"4"}, 1));
+  EXPECT_EQ(level(2, 1, 20), Level({"6"}, 1));
+  EXPECT_EQ(level(4, 1, 20), Level({}, 0));
+  EXPECT_EQ(level(99, 1, 20), Level({}, 0));
+  // A flat object is listed as ListAdvanced lists it.
+  MustSave("Клиенты", {{"Наименование", Value("Иван")}});
+  auto flat = storage::ListTreeLevel("Клиенты", 0, 1, 20);
+  ASSERT_TRUE(flat);
+  EXPECT_EQ(flat->total, 1);
+}
+
 TEST_F(ListsTest, BuildTreeCases) {
   auto node = [](int64_t id, Value parent, std::string name = "") {
     Record record{{"id", Value(id)}, {"P", std::move(parent)}};
