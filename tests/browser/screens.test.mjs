@@ -57,6 +57,11 @@ for (const width of [1400, 390]) {
       await page.waitForLoadState('networkidle');
       await page.screenshot({ path: path.join(ARTIFACTS, `${name}-${width}.png`), fullPage: true });
       assert.equal((await page.title()).includes('404'), false, name);
+      if (name !== 'print') {
+        // Wide tables scroll in their own boxes; the page itself never scrolls sideways.
+        const pageWidth = await page.evaluate(() => document.documentElement.scrollWidth);
+        assert.ok(pageWidth <= width, `${name} at ${width} px is ${pageWidth} px wide`);
+      }
     }
     await page.close();
   });

@@ -356,7 +356,8 @@
       const filter = input.value;
       if (refTo) {
         fetchHits(refTo, filter, category()).then(function (hits) {
-          if (!current() || input.value !== filter) return;
+          // A late answer opens no list in a field the user has already left.
+          if (!current() || input.value !== filter || document.activeElement !== input) return;
           renderDropdown(dropdown, hits, choose, { text: filter.trim(), choose: function () { createNew(filter.trim()); } });
         });
       } else {
@@ -435,7 +436,7 @@
       box = searchBox(dropdown, function (current) {
         const filter = cell.value;
         fetchHits(refTo, filter, category()).then(function (hits) {
-          if (!current() || cell.value !== filter) return;
+          if (!current() || cell.value !== filter || document.activeElement !== cell) return;
           renderDropdown(dropdown, hits, choose, { text: filter.trim(), choose: function () { createNew(filter.trim()); } });
         });
       });
@@ -929,7 +930,12 @@
     if (card) card.style.overflow = 'visible';
     const body = form.closest('.card-body') || form.closest('.card-body-premium');
     if (body) body.style.overflow = 'visible';
-    form.querySelectorAll('.table-container').forEach(function (el) { el.style.overflow = 'visible'; });
+    // A table part that fits its box lets the look-up lists of its cells reach outside it;
+    // a wider one (on a phone) scrolls sideways inside its box instead of widening the page.
+    form.querySelectorAll('.table-container').forEach(function (el) {
+      const table = el.querySelector('table');
+      if (!table || table.scrollWidth <= el.clientWidth) el.style.overflow = 'visible';
+    });
     form.querySelectorAll('button[type="button"][data-action]').forEach(function (button) {
       button.addEventListener('click', function () { recordedAction = button.getAttribute('data-action'); });
     });
