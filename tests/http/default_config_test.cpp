@@ -357,6 +357,34 @@ TEST_F(DefaultConfigServed, NewFormsShowTheValuesOfTheOnCreateRules) {
   EXPECT_NE(based.find("<option value=\"1\" selected>ООО Ромашка</option>"), std::string::npos);
 }
 
+// An imported sale names its organisation and warehouse instead of giving their ids, as a
+// file edited by hand does: its goods still take the average cost of their stock balance.
+// A name of no warehouse, even one written as SQL, finds no stock and costs nothing.
+TEST_F(DefaultConfigServed, AnImportedSaleTakesTheAverageCostOfTheStockByNames) {
+  auto receipt = Post("/form/ПриходнаяНакладная",
+                      R"({"_isPost":true,"Дата":"10.03.2025 10:00","Организация":"ООО Ромашка","Склад":"Основной склад",)"
+                      R"("Контрагент":"ООО Поставщик","Услуги":[],"Товары":[{"Товар":"Стол","Количество":"1","Цена":"1000",)"
+                      R"("Сумма":"1000"},{"Товар":"Стол","Количество":"2","Цена":"1300.25","Сумма":"2600.50"}]})");
+  ASSERT_EQ(Get(receipt, "success"), Value(true)) << ToText(Get(receipt, "error"));
+  const std::string file =
+      "id;Номер;Дата;Организация;Склад;Контрагент;Товары\n"
+      ";И-1;2025-03-11 09:00:00;ООО Ромашка;Основной склад;ООО Поставщик;"
+      "\"[{\"\"Товар\"\":\"\"Стол\"\",\"\"Количество\"\":1,\"\"Цена\"\":1500,\"\"Сумма\"\":1500}]\"\n"
+      ";И-2;2025-03-11 09:00:00;ООО Ромашка;x') OR ('1' = '1;ООО Поставщик;"
+      "\"[{\"\"Товар\"\":\"\"Стол\"\",\"\"Количество\"\":1,\"\"Цена\"\":1500,\"\"Сумма\"\":1500}]\"\n";
+  auto headers = WithSession(Session("admin"));
+  testing::internal::CaptureStdout();
+  auto answer = Client().Post("/import/РасходнаяНакладная?mode=append", headers,
+                              httplib::MultipartFormDataItems{{"file", file, "sale.csv", "text/csv"}});
+  testing::internal::GetCapturedStdout();
+  ASSERT_TRUE(answer);
+  ASSERT_EQ(answer->status, 200) << answer->body;
+  auto rows = storage::Query("SELECT Себестоимость FROM РасходнаяНакладная_Товары ORDER BY parent_id", {});
+  ASSERT_TRUE(rows && rows->size() == 2) << answer->body;
+  EXPECT_EQ(ToText(Get((*rows)[0], "Себестоимость")), "1200.17");  // 3600.50 / 3
+  EXPECT_EQ(ToText(Get((*rows)[1], "Себестоимость")), "0");
+}
+
 // The rows of a report page's table, each as the texts of its cells.
 std::vector<std::vector<std::string>> ReportRows(const std::string& html) {
   std::vector<std::vector<std::string>> rows;
