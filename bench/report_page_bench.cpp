@@ -13,9 +13,7 @@
 
 #include <httplib.h>
 
-#include "app/startup.h"
-#include "core/embedded.h"
-#include "dsl/dsl_parser_wrapper.h"
+#include "default_config.h"
 #include "metadata/registry.h"
 #include "quiet_stdout.h"
 #include "storage/storage.h"
@@ -42,14 +40,7 @@ struct Served {
   Served() {
     bench::QuietStdout quiet;
     std::filesystem::current_path(dir.path());
-    std::filesystem::create_directories("dsl_scripts");
-    std::string config(FindEmbedded(default_config::Files(), "main.vorn").value_or(""));
-    test::WriteFile("dsl_scripts/main.vorn", config);
-    app::RegisterComponents(GlobalRegistry());
-    dsl::DslParserWrapper parser(GlobalRegistry());
-    (void)parser.Parse(config);
-    (void)storage::Connect("vorn.db");
-    (void)storage::SyncSchema(GlobalRegistry().GetAll());
+    (void)bench::OpenDefaultConfiguration();
     warehouse = std::to_string(storage::Save("Склады", {{"Наименование", Value("Склад 1")}}).value_or(0));
     (void)storage::Exec(
         "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < ?) "

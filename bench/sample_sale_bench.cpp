@@ -8,9 +8,7 @@
 #include <filesystem>
 #include <memory>
 
-#include "app/startup.h"
-#include "core/embedded.h"
-#include "dsl/dsl_parser_wrapper.h"
+#include "default_config.h"
 #include "engine/document_unit.h"
 #include "metadata/registry.h"
 #include "quiet_stdout.h"
@@ -37,14 +35,7 @@ struct SampleCompany {
     bench::QuietStdout quiet;
     GlobalRegistry().Clear();
     std::filesystem::current_path(dir.path());
-    std::filesystem::create_directories("dsl_scripts");
-    std::string config(FindEmbedded(default_config::Files(), "main.vorn").value_or(""));
-    test::WriteFile("dsl_scripts/main.vorn", config);
-    app::RegisterComponents(GlobalRegistry());
-    dsl::DslParserWrapper parser(GlobalRegistry());
-    (void)parser.Parse(config);
-    Require(storage::Connect("vorn.db"));
-    Require(storage::SyncSchema(GlobalRegistry().GetAll()));
+    Require(bench::OpenDefaultConfiguration());
     Require(storage::Exec("INSERT INTO Организации (Наименование) VALUES ('ООО Ромашка')", {}));
     Require(storage::Exec("INSERT INTO Склады (Наименование) VALUES ('Основной склад')", {}));
     Require(storage::Exec("INSERT INTO Контрагенты (Наименование) VALUES ('ИП Покупатель')", {}));
