@@ -275,6 +275,12 @@ Error DescribeError(sqlite3* db) {
     case SQLITE_READONLY:
       return MakeError("база данных открыта только для чтения: изменения не сохранены");
     case SQLITE_IOERR:
+      // A file grown past the size limit of the process or a full quota comes as a failed
+      // write, not as a full disk, and the library does not keep the system's reason.
+      if (sqlite3_extended_errcode(db) == SQLITE_IOERR_WRITE)
+        return MakeError(
+            "не удалось записать файл базы данных (недостаточно места на диске, превышен размер файла или "
+            "ошибка устройства): изменения не сохранены, освободите место и повторите");
       return MakeError(fmt::format("ошибка чтения или записи файла базы данных ({})", sqlite3_errmsg(db)));
     case SQLITE_ERROR:
       return MakeError(UnknownColumnInWords(sqlite3_errmsg(db)));

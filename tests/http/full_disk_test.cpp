@@ -1,10 +1,15 @@
-// The database on a full disk (a small tmpfs mounted over the data folder) and a database
-// opened read-only: saving is refused with a Russian error, what was saved before stays,
-// the pages keep reading, and once space returns saving works again without a restart.
+// The database with no room left to write and a database opened read-only: saving is
+// refused with a Russian error, what was saved before stays, the pages keep reading, and
+// once there is room again saving works without a restart. "No room" is made in two ways:
+// a small tmpfs filled to the brim (needs the right to mount) and a limit on the size of
+// the files the process writes (works everywhere).
 #include <gtest/gtest.h>
 #include <sys/mount.h>
+#include <sys/resource.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <csignal>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -25,20 +30,32 @@ constexpr const char* kConfig = R"(
 КОНЕЦ
 )";
 
-class FullDisk : public ConfiguredWebTest {
+// How the disk runs out of room and gets it back.
+enum class NoRoom { FullTmpfs, FileSizeLimit };
+
+std::string NoRoomName(const testing::TestParamInfo<NoRoom>& info) {
+  return info.param == NoRoom::FullTmpfs ? "FullTmpfs" : "FileSizeLimit";
+}
+
+class NoRoomToWrite : public ConfiguredWebTest, public testing::WithParamInterface<NoRoom> {
  protected:
   void SetUp() override {
     ConfiguredWebTest::SetUp();
     data_ = dir->path() / "data";
-    if (::mount("tmpfs", data_.c_str(), "tmpfs", 0, "size=4m") != 0)
-      GTEST_SKIP() << "a tmpfs cannot be mounted here (" << std::strerror(errno) << "): the full disk is not tested";
-    mounted_ = true;
+    fs::create_directories(data_);
+    if (GetParam() == NoRoom::FullTmpfs) {
+      if (::mount("tmpfs", data_.c_str(), "tmpfs", 0, "size=4m") != 0)
+        GTEST_SKIP() << "a tmpfs cannot be mounted here (" << std::strerror(errno)
+                     << "): the full disk is tested only through the file size limit";
+      mounted_ = true;
+    }
     testing::internal::CaptureStdout();
     Load(kConfig);
     testing::internal::GetCapturedStdout();
     session_ = SignIn("admin", "секрет-admin");
   }
   void TearDown() override {
+    GiveRoomBack();
     ConfiguredWebTest::TearDown();
     if (mounted_) ::umount2(data_.c_str(), MNT_DETACH);
   }
@@ -59,24 +76,51 @@ class FullDisk : public ConfiguredWebTest {
     return answer && answer->status == 200 ? answer->body : std::string();
   }
 
-  // Writes a file until the disk has no room left.
-  void FillDisk() {
-    std::ofstream filler(data_ / "filler", std::ios::binary);
-    std::string block(64 * 1024, 'f');
-    while (filler.write(block.data(), static_cast<std::streamsize>(block.size())) && filler.flush()) {
+  // Leaves the database less room than `bytes` more.
+  void TakeRoomAway(size_t bytes) {
+    if (GetParam() == NoRoom::FullTmpfs) {
+      std::ofstream filler(data_ / "filler", std::ios::binary);
+      std::string block(64 * 1024, 'f');
+      while (filler.write(block.data(), static_cast<std::streamsize>(block.size())) && filler.flush()) {
+      }
+      return;
+    }
+    // No file of the process may grow past its largest database file plus a little; a
+    // write past the limit then fails with EFBIG instead of raising SIGXFSZ.
+    uintmax_t largest = 0;
+    for (const auto& entry : fs::directory_iterator(data_))
+      if (entry.is_regular_file()) largest = std::max(largest, entry.file_size());
+    ASSERT_LT(largest + 64 * 1024, bytes) << "the database files are too large for this test";
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &previous_limit_), 0);
+    previous_sigxfsz_ = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit limit = previous_limit_;
+    limit.rlim_cur = largest + 64 * 1024;
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limit), 0) << std::strerror(errno);
+    limited_ = true;
+  }
+
+  void GiveRoomBack() {
+    if (mounted_) fs::remove(data_ / "filler");
+    if (limited_) {
+      ::setrlimit(RLIMIT_FSIZE, &previous_limit_);
+      std::signal(SIGXFSZ, previous_sigxfsz_);
+      limited_ = false;
     }
   }
 
   fs::path data_;
   bool mounted_ = false;
+  bool limited_ = false;
+  rlimit previous_limit_{};
+  void (*previous_sigxfsz_)(int) = SIG_DFL;
   std::string session_;
 };
 
-TEST_F(FullDisk, SavingIsRefusedInRussianReadsGoOnAndSavingWorksAgainOnceThereIsRoom) {
+TEST_P(NoRoomToWrite, SavingIsRefusedInRussianReadsGoOnAndSavingWorksAgainOnceThereIsRoom) {
   for (const char* name : {"Стол", "Стул", "Шкаф"}) ASSERT_EQ(Save(name, 100)["success"], Value(true)) << name;
-  FillDisk();
-  // Larger than any room the database and its log may still have inside their files.
-  auto refused = Save("Диван", 300'000);
+  constexpr size_t kLarge = 300'000;  // more than any room left inside the database and its log
+  TakeRoomAway(kLarge);
+  auto refused = Save("Диван", kLarge);
   ASSERT_EQ(refused["success"], Value(false));
   EXPECT_NE(ToText(refused["error"]).find("недостаточно места на диске"), std::string::npos)
       << ToText(refused["error"]);
@@ -84,8 +128,8 @@ TEST_F(FullDisk, SavingIsRefusedInRussianReadsGoOnAndSavingWorksAgainOnceThereIs
   for (const char* name : {"Стол", "Стул", "Шкаф"}) EXPECT_NE(page.find(name), std::string::npos) << name;
   EXPECT_EQ(page.find("Диван"), std::string::npos);
 
-  fs::remove(data_ / "filler");
-  auto saved = Save("Диван", 300'000);
+  GiveRoomBack();
+  auto saved = Save("Диван", kLarge);
   EXPECT_EQ(saved["success"], Value(true)) << ToText(saved["error"]);
   EXPECT_NE(List().find("Диван"), std::string::npos);
   auto check = storage::QueryRaw("PRAGMA integrity_check");
@@ -95,6 +139,8 @@ TEST_F(FullDisk, SavingIsRefusedInRussianReadsGoOnAndSavingWorksAgainOnceThereIs
   ASSERT_TRUE(count);
   EXPECT_EQ(ToText(Get(count->front(), "n")), "4");
 }
+
+INSTANTIATE_TEST_SUITE_P(Ways, NoRoomToWrite, testing::Values(NoRoom::FullTmpfs, NoRoom::FileSizeLimit), NoRoomName);
 
 // A database the process may only read (opened read-only, as from a write-protected file):
 // saving is refused in Russian and the pages keep reading.
