@@ -64,7 +64,10 @@ def main(out):
             (folder / hashlib.sha1(seed).hexdigest()).write_bytes(seed)
     # The configuration language's keywords.
     keywords = re.findall(r'\{"([^"]+)", tok::', (ROOT / 'src/dsl/keywords.cpp').read_text(encoding='utf-8'))
-    (out / 'config_fuzzer.dict').write_text(''.join(f'"{k}"\n' for k in sorted(set(keywords))), encoding='utf-8')
+    # libFuzzer reads a dictionary entry as printable ASCII with other bytes as \xNN.
+    def entry(word):
+        return ''.join(chr(b) if 32 <= b < 127 and chr(b) not in '"\\' else f'\\x{b:02X}' for b in word.encode('utf-8'))
+    (out / 'config_fuzzer.dict').write_text(''.join(f'"{entry(k)}"\n' for k in sorted(set(keywords))), encoding='ascii')
 
 
 if __name__ == '__main__':

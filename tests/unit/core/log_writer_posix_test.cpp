@@ -22,6 +22,18 @@
 namespace vorn {
 namespace {
 
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kAddressSanitizer = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kAddressSanitizer = true;
+#else
+constexpr bool kAddressSanitizer = false;
+#endif
+#else
+constexpr bool kAddressSanitizer = false;
+#endif
+
 struct Child {
   pid_t pid = -1;
   int out = -1;   // the child's standard output
@@ -136,13 +148,15 @@ TEST(LogWriter, BufferedLinesAreWrittenWhenTheProcessEnds) {
     std::function<void()> end;
     int signal;  // 0: exits normally
   };
-  const std::vector<Case> cases = {
+  std::vector<Case> cases = {
       {"exit", [] { std::exit(3); }, 0},
       {"flush then _Exit", [] { FlushLog(); std::_Exit(0); }, 0},
       {"abort", [] { std::abort(); }, SIGABRT},
-      {"segmentation fault", [] { std::raise(SIGSEGV); }, SIGSEGV},
       {"terminate signal", [] { kill(getpid(), SIGTERM); pause(); }, SIGTERM},
   };
+  // AddressSanitizer keeps SIGSEGV to itself: it reports the fault and exits with status 1,
+  // so a process built with it never dies of that signal.
+  if (!kAddressSanitizer) cases.push_back({"segmentation fault", [] { std::raise(SIGSEGV); }, SIGSEGV});
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     Child child = Spawn([&](int) {
