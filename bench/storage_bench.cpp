@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "metadata/registry.h"
+#include "storage/pages.h"
 #include "storage/storage.h"
 #include "quiet_stdout.h"
 #include "support/temp_dir.h"
@@ -29,7 +30,7 @@ FieldMetadata MakeField(std::string name, std::string type, bool dimension = fal
 }
 
 // One database for the whole run: a document with a table part, a 100,000-record
-// collection and a 1,000,000-row register.
+// collection, a 1,000,000-record catalogue and a 1,000,000-row register.
 struct Fixture {
   test::TempDir dir;
   std::string path = (dir / "vorn.db").string();
@@ -55,9 +56,18 @@ struct Fixture {
     stock.Type = object_type::kRegister;
     stock.Fields = {MakeField("Товар", data_type::kString, true), MakeField("Склад", data_type::kString, true),
                     MakeField("Количество", data_type::kNumber, false, true)};
-    for (const auto& object : {document, clients, stock}) GlobalRegistry().Register(object);
+    ObjectMetadata goods;
+    goods.Name = "Номенклатура";
+    goods.Type = object_type::kCollection;
+    goods.Fields = {MakeField("Наименование", data_type::kString), MakeField("Артикул", data_type::kString),
+                    MakeField("Цена", data_type::kNumber)};
+    for (const auto& object : {document, clients, stock, goods}) GlobalRegistry().Register(object);
     Check(storage::Connect(path));
-    Check(storage::SyncSchema({document, clients, stock}));
+    Check(storage::SyncSchema({document, clients, stock, goods}));
+    Check(storage::Exec(R"(WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 1000000)
+      INSERT INTO "Номенклатура" ("Наименование", "Артикул", "Цена")
+      SELECT 'Товар ' || printf('%07d', (i * 7919) % 1000000), 'А-' || i, 10 + i % 900 FROM n)",
+                        {}));
     Check(storage::Exec(R"(WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 100000)
       INSERT INTO "Клиенты" ("Наименование", "ИНН", "Адрес", "Телефон", "Сумма")
       SELECT 'Клиент ' || i || CASE WHEN i % 1000 = 0 THEN ' Иванов' ELSE '' END, 7700000000 + i,
@@ -248,6 +258,46 @@ void BM_ListPage(benchmark::State& state) {
   state.counters["pages_per_s"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_ListPage)->Unit(benchmark::kMicrosecond);
+
+// The first page of the 1,000,000-record catalogue in the order its list opens in (by name),
+// with raw SQLite (the page query alone) and through ListAdvanced right after a record was
+// saved into the same table (the save itself is not timed).
+void BM_RawCataloguePage(benchmark::State& state) {
+  sqlite3* db = nullptr;
+  sqlite3_open(Shared().path.c_str(), &db);
+  sqlite3_stmt* page;
+  sqlite3_prepare_v2(db, R"(SELECT * FROM "Номенклатура" ORDER BY "Наименование" ASC, id ASC LIMIT 20 OFFSET 0)", -1,
+                     &page, nullptr);
+  for (auto _ : state) {
+    while (sqlite3_step(page) == SQLITE_ROW)
+      for (int c = 0; c < sqlite3_column_count(page); ++c) benchmark::DoNotOptimize(sqlite3_column_text(page, c));
+    sqlite3_reset(page);
+  }
+  sqlite3_finalize(page);
+  sqlite3_close(db);
+}
+BENCHMARK(BM_RawCataloguePage)->Unit(benchmark::kMicrosecond);
+
+void BM_CataloguePageAfterWrite(benchmark::State& state) {
+  Shared();
+  QuietStdout quiet;
+  const storage::ListOrder order = storage::OpeningOrder(*GlobalRegistry().Find("Номенклатура"));
+  auto list = [&] {
+    auto page = storage::ListAdvanced("Номенклатура", "", 1, 20, "", order);
+    if (!page || page->records.size() != 20) state.SkipWithError("list page failed");
+    return page ? page->total : 0;
+  };
+  int64_t before = list();  // counted once; every later total follows the writes
+  int n = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    auto saved = storage::Save("Номенклатура", {{"Наименование", Value("Новый " + std::to_string(++n))}});
+    if (!saved) state.SkipWithError(saved.error().message.c_str());
+    state.ResumeTiming();
+    if (list() != before + n) state.SkipWithError("the total missed a write");
+  }
+}
+BENCHMARK(BM_CataloguePageAfterWrite)->Unit(benchmark::kMicrosecond);
 
 // A search over id and five text-like columns of 100,000 records. Range 0: the same text
 // each time (the total is remembered after the first page); 1: a new text each time, so

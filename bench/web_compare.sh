@@ -20,6 +20,16 @@ value() { awk -v k="$1" '$1 == k {print $2}' "$out"; }
 vorn=$(value vorn) hello=$(value hello) admin=$(value admin) manager=$(value manager)
 [[ -n "$manager" ]] || { echo "[bench] the servers did not start" >&2; exit 1; }
 
+# wrk takes only ASCII in a URL: the Cyrillic of the paths goes percent-encoded.
+percent_encode() {
+  local LC_ALL=C s=$1 out= c i
+  for ((i = 0; i < ${#s}; i++)); do
+    c=${s:i:1}
+    case $c in [a-zA-Z0-9/._~-]) out+=$c ;; *) printf -v c '%%%02X' "'$c"; out+=$c ;; esac
+  done
+  printf '%s' "$out"
+}
+
 # "rps p50 p99" of one wrk run (latencies in milliseconds).
 measure() {
   local url=$1 connections=$2 cookie=${3:-}
@@ -38,7 +48,7 @@ for connections in 8 64; do
   for page in "list admin|/list/СчетНаОплату|$admin" "form admin|/form/СчетНаОплату/5|$admin" \
               "list manager|/list/СчетНаОплату|$manager" "form manager|/form/СчетНаОплату/1|$manager"; do
     IFS='|' read -r name path cookie <<<"$page"
-    read -r rps p50 p99 < <(measure "http://127.0.0.1:$vorn$path" "$connections" "$cookie")
+    read -r rps p50 p99 < <(measure "http://127.0.0.1:$vorn$(percent_encode "$path")" "$connections" "$cookie")
     printf '%-22s %5s %10s %9s %9s %8.2f\n' "$name" "$connections" "$rps" "$p50" "$p99" "$(echo "$rps / $base" | bc -l)"
   done
 done

@@ -9,6 +9,7 @@
 #include "core/unicode.h"
 #include "storage/database.h"
 #include "storage/object_info.h"
+#include "storage/pages.h"
 #include "storage/storage.h"
 
 namespace vorn::storage {
@@ -84,6 +85,12 @@ void SortTree(std::vector<Record>& nodes, const std::unordered_map<int64_t, size
 }
 
 }  // namespace
+
+ListOrder OpeningOrder(const ObjectMetadata& object) {
+  if (object.Type == object_type::kDocument && object.FindField("Дата")) return {"Дата", true};
+  if (object.FindField("Наименование")) return {"Наименование", false};
+  return {"id", object.Type == object_type::kDocument};
+}
 
 std::string OrderClause(const std::string& object, const ListOrder& order) {
   const ObjectInfo info = LookUp(object);
@@ -230,6 +237,35 @@ Result<std::vector<Record>> ListFlat(const std::string& object) {
 }
 
 Result<std::vector<Record>> QueryRaw(const std::string& sql) { return RunStatement(sql, {}); }
+
+std::optional<ListResult> QueryPageWithTotal(const std::string& sql, int64_t limit, int64_t offset) {
+  static const std::string kTotal = "#всего";
+  ReadScope scope;
+  if (!scope.Open()) return std::nullopt;
+  std::vector<std::string> names;
+  {
+    auto alone = scope.conn().Prepare(sql);
+    if (!alone || ControlsTransactions(alone->get()) || !sqlite3_stmt_readonly(alone->get())) return std::nullopt;
+    for (int i = 0; i < sqlite3_column_count(alone->get()); ++i) names.emplace_back(sqlite3_column_name(alone->get(), i));
+  }
+  if (std::ranges::find(names, kTotal) != names.end()) return std::nullopt;
+  names.push_back(kTotal);
+  // The window counts every row of the query while only the page's rows are returned, in
+  // the query's own order.
+  auto paged = scope.conn().Prepare(
+      fmt::format("SELECT *, COUNT(*) OVER () AS {} FROM ({}) LIMIT ? OFFSET ?", QuoteIdentifier(kTotal), sql));
+  if (!paged || sqlite3_column_count(paged->get()) != static_cast<int>(names.size())) return std::nullopt;
+  for (int i = 0; i < sqlite3_column_count(paged->get()); ++i)
+    if (names[i] != sqlite3_column_name(paged->get(), i)) return std::nullopt;
+  if (!paged->Bind({Value(limit), Value(offset)})) return std::nullopt;
+  auto rows = paged->scanRows();
+  if (!rows || (rows->empty() && offset > 0)) return std::nullopt;
+  ListResult page;
+  page.total = rows->empty() ? 0 : ConvertID(Get(rows->front(), kTotal));
+  for (Record& row : *rows) row.erase(kTotal);
+  page.records = std::move(*rows);
+  return page;
+}
 
 Result<std::vector<Record>> Query(const std::string& sql, const std::vector<Value>& params) {
   return RunStatement(sql, params);

@@ -10,6 +10,7 @@
 #include "storage/database.h"
 #include "storage/sql_text.h"
 #include "storage/maintenance.h"
+#include "storage/pages.h"
 #include "storage/storage.h"
 
 namespace vorn::storage {
@@ -182,12 +183,21 @@ Status createTableForObject(Connection& conn, SyncLog& log, const ObjectMetadata
   EnsureUniqueNumbers(conn, log, object);
   // A hierarchy is listed a level at a time: children are found by their parent field,
   // which holds the parent's name.
+  bool name_indexed = false;
   for (const auto& field : object.Fields) {
     if (field.Type != data_type::kRef || field.RefTo != object.Name) continue;
     EnsureIndex(conn, log, object.Name, "tree_parent", {field.Name});
-    if (object.FindField("Наименование")) EnsureIndex(conn, log, object.Name, "tree_name", {"Наименование"});
+    if (object.FindField("Наименование")) {
+      EnsureIndex(conn, log, object.Name, "tree_name", {"Наименование"});
+      name_indexed = true;
+    }
     break;
   }
+  // A list opens in this order and reads its first page along the index (a hierarchy's
+  // names have theirs already).
+  if (const ListOrder order = OpeningOrder(object);
+      order.column != "id" && !(name_indexed && order.column == "Наименование"))
+    EnsureIndex(conn, log, object.Name, "order", {order.column});
   log("Storage", fmt::format("Таблица синхронизирована: {}", object.Name));
   return Ok();
 }

@@ -9,6 +9,7 @@
 #include "core/log.h"
 #include "core/record_id.h"
 #include "metadata/registry.h"
+#include "storage/pages.h"
 #include "storage/storage.h"
 #include "ui/descriptor_value.h"
 #include "web/record_access.h"
@@ -30,14 +31,12 @@ struct ListPage {
 };
 
 // The order the list is asked for ("sort" a field, "dir" "desc" or "asc"), else the one a
-// list opens in: documents newest first, catalogues by name, anything else by id.
+// list opens in.
 storage::ListOrder ListOrderOf(const ObjectMetadata& object, const httplib::Request& http) {
   std::string column = http.get_param_value("sort");
   if (column == "id" || object.FindField(column))
     return {column, http.get_param_value("dir") == "desc"};
-  if (object.Type == object_type::kDocument && object.FindField("Дата")) return {"Дата", true};
-  if (object.FindField("Наименование")) return {"Наименование", false};
-  return {"id", object.Type == object_type::kDocument};
+  return storage::OpeningOrder(object);
 }
 
 // The rows that the user's row-level condition lets through, in `order`; the search
@@ -132,7 +131,11 @@ void handleList(const WebRequest& request, httplib::Response& response) {
   }
   for (auto& row : list.rows) DecorateRow(row, *object, kAmountFragments);
 
-  UIBuilder builder = NewFormBuilder(*object, StorageServices());
+  // The columns come from the form's descriptor; a list shows no new record, so the next
+  // document number (a scan of the whole table) is not worked out.
+  FormBuilderServices services = StorageServices();
+  services.next_number = nullptr;
+  UIBuilder builder = NewFormBuilder(*object, std::move(services));
   builder.BuildFromMetadata(*object);
   Record data = DescriptorRecord(builder.Descriptor);
   data.erase("StatusLabel");  // the state of a new record, which a list is not

@@ -8,6 +8,7 @@
 #include "core/numbers.h"
 #include "core/log.h"
 #include "metadata/registry.h"
+#include "storage/pages.h"
 #include "storage/storage.h"
 #include "ui/report_builder.h"
 #include "web/record_access.h"
@@ -110,12 +111,20 @@ void handleReport(const WebRequest& request, httplib::Response& response) {
   const int64_t page = PageNumber(request.http.get_param_value("p"));
   const int64_t size = PageSize(request.http.get_param_value("limit"));
   const int64_t offset = SaturatingProduct(page - 1, size);
-  const int64_t total = CountFrom(storage::QueryRaw("SELECT COUNT(*) as cnt FROM (" + sql + ")"));
-
   const std::string paged = sql + " LIMIT " + std::to_string(size) + " OFFSET " + std::to_string(offset);
   Log(fmt::format("Итоговый SQL с пагинацией (Limit: {}, Offset: {}): {}", size, offset, paged));
   auto started = std::chrono::steady_clock::now();
-  auto rows = storage::QueryRaw(paged);
+  // The page and the count from one run of the query where it can be read so, else the
+  // count and the page as two statements.
+  int64_t total = 0;
+  Result<std::vector<Record>> rows;
+  if (auto page = storage::QueryPageWithTotal(sql, size, offset)) {
+    total = page->total;
+    rows = std::move(page->records);
+  } else {
+    total = CountFrom(storage::QueryRaw("SELECT COUNT(*) as cnt FROM (" + sql + ")"));
+    rows = storage::QueryRaw(paged);
+  }
   int64_t elapsed =
       std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started).count();
   if (!rows) {

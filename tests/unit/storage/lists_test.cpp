@@ -1,5 +1,6 @@
 #include <sqlite3.h>
 
+#include "storage/pages.h"
 #include "storage_fixture.h"
 
 namespace vorn::test {
@@ -51,6 +52,35 @@ TEST_F(ListsTest, PagesInIdOrderWithTheTotal) {
 }
 
 // Totals are remembered between calls; every kind of change must show.
+// A list opens newest document first, catalogue by name; the first page is read along the
+// index of that column instead of sorting the whole table.
+TEST_F(ListsTest, OpeningOrderReadsAlongItsIndex) {
+  Define({Object("Заказ", object_type::kDocument, {Field("Номер"), Field("Дата", data_type::kDateTime)})});
+  for (const char* date : {"2025-03-02 10:00:00", "2025-03-05 09:00:00", "2025-03-02 10:00:00", "2025-01-01 00:00:00"})
+    MustSave("Заказ", {{"Дата", Value(date)}});
+  for (const char* name : {"Вера", "Анна", "Борис"}) MustSave("Клиенты", {{"Наименование", Value(name)}});
+
+  struct Case {
+    std::string object;
+    std::vector<int64_t> ids;
+  } cases[] = {{"Заказ", {2, 3, 1, 4}}, {"Клиенты", {2, 3, 1}}};
+  for (const auto& c : cases) {
+    const storage::ListOrder order = storage::OpeningOrder(*GlobalRegistry().Find(c.object));
+    auto listed = storage::ListAdvanced(c.object, "", 1, 20, "", order);
+    ASSERT_TRUE(listed) << c.object;
+    EXPECT_THAT(Ids(listed->records), ElementsAreArray(c.ids)) << c.object;
+    auto plan = storage::Query("EXPLAIN QUERY PLAN SELECT * FROM " + storage::QuoteIdentifier(c.object) + " ORDER BY " +
+                               storage::OrderClause(c.object, order) + " LIMIT 20",
+                               {});
+    ASSERT_TRUE(plan);
+    std::string details;
+    for (const auto& row : *plan) details += ToText(Get(row, "detail")) + "\n";
+    EXPECT_THAT(details, HasSubstr("#order")) << c.object;
+    EXPECT_THAT(details, ::testing::Not(HasSubstr("TEMP B-TREE"))) << c.object;
+  }
+  EXPECT_EQ(storage::OpeningOrder(*GlobalRegistry().Find("Группы")).column, "Наименование");
+}
+
 TEST_F(ListsTest, TotalsFollowEveryChange) {
   auto total = [&] { return List("Клиенты", "", 1, 20).total; };
   for (int i = 0; i < 3; ++i) MustSave("Клиенты", {{"Наименование", Value("К")}});
@@ -217,6 +247,57 @@ TEST_F(ListsTest, ConvertID) {
       {Value(1e30), INT64_MAX},
   };
   for (const auto& c : cases) EXPECT_EQ(storage::ConvertID(c.value), c.id) << ToText(c.value);
+}
+
+// A page of a query with the count of all its rows from one run: the same rows, order and
+// values as the query paged alone, and the same count; what cannot be read so is left to
+// the caller.
+TEST_F(ListsTest, QueryPageWithTotalMatchesThePagedQueryAndItsCount) {
+  Define({Object("Заказ", object_type::kDocument, {Field("Номер"), Field("Дата", data_type::kDateTime)})});
+  for (int i = 1; i <= 7; ++i)
+    MustSave("Заказ", {{"Номер", Value("З-" + std::to_string(i))},
+                       {"Дата", Value("2025-03-0" + std::to_string(1 + i % 3) + " 10:00:00")}});
+  for (int i = 1; i <= 5; ++i) MustSave("Клиенты", {{"Наименование", Value("К" + std::to_string(i % 2))}});
+
+  struct Case {
+    std::string sql;
+    int64_t limit, offset;
+  } cases[] = {
+      {R"(SELECT "Номер", "Дата" FROM "Заказ" ORDER BY "Дата" DESC, id ASC)", 3, 0},
+      {R"(SELECT "Номер", "Дата" FROM "Заказ" ORDER BY "Дата" DESC, id ASC)", 3, 6},
+      {R"(SELECT "Дата" AS d, COUNT(*) AS n FROM "Заказ" GROUP BY "Дата" ORDER BY n DESC, d)", 2, 0},
+      {R"(SELECT * FROM "Заказ" WHERE "Номер" = 'нет')", 50, 0},
+      {R"(SELECT "Наименование", SUM(id) FROM "Клиенты" GROUP BY 1)", 50, 0},
+  };
+  for (const auto& c : cases) {
+    auto page = storage::QueryPageWithTotal(c.sql, c.limit, c.offset);
+    ASSERT_TRUE(page) << c.sql;
+    auto alone = storage::QueryRaw(c.sql + " LIMIT " + std::to_string(c.limit) + " OFFSET " + std::to_string(c.offset));
+    auto all = storage::QueryRaw(c.sql);
+    ASSERT_TRUE(alone && all);
+    EXPECT_EQ(page->records, *alone) << c.sql;
+    EXPECT_EQ(page->total, static_cast<int64_t>(all->size())) << c.sql;
+  }
+  // A column declared DATETIME reads as a date-time through the window as well.
+  Define({Object("Движения", object_type::kRegister, {Dimension("Товар"), Resource("Количество")})});
+  MustSave("Движения", {{"_type", Value(1)}, {"Товар", Value("Болт")}, {"Количество", Value(1)}});
+  auto dated = storage::QueryPageWithTotal(R"(SELECT "timestamp" FROM "Журнал_Движения")", 1, 0);
+  ASSERT_TRUE(dated && dated->records.size() == 1);
+  EXPECT_TRUE(Get(dated->records[0], "timestamp").IsDateTime());
+
+  for (const std::string sql : {
+           R"(SELECT a."Номер", b."Номер" FROM "Заказ" a JOIN "Заказ" b ON a.id = b.id)",  // the second would be renamed
+           R"(UPDATE "Клиенты" SET "Категория" = 'x')",
+           "BEGIN",
+           R"(SELECT * FROM "НетТакой")",
+           R"(SELECT 1 AS "#всего")",
+           R"(SELECT * FROM "Заказ" -- a comment)",
+       })
+    EXPECT_FALSE(storage::QueryPageWithTotal(sql, 10, 0)) << sql;
+  EXPECT_FALSE(storage::QueryPageWithTotal(R"(SELECT * FROM "Заказ")", 10, 100));  // beyond the end
+  EXPECT_EQ(storage::ListAdvanced("Клиенты", "", 1, 20, "")->records.size(), 5u);  // nothing was written
+  EXPECT_EQ(ToText(Get(storage::QueryRaw(R"(SELECT COUNT(*) AS n FROM "Клиенты" WHERE "Категория" IS NULL)")->front(), "n")),
+            "5");
 }
 
 TEST_F(ListsTest, FlatListsAndRawQueries) {

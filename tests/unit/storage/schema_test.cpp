@@ -70,7 +70,7 @@ TEST_F(SchemaTest, IndexesForTablePartsAndRegisters) {
   std::vector<std::string> names;
   for (const auto& row : indexes) names.push_back(ToText(Get(row, "name")));
   EXPECT_THAT(names, ElementsAre("Журнал_Остатки#balance", "Журнал_Остатки#parent", "Журнал_Хозрасчетный#parent",
-                                 "Приход_Товары#parent_id"));
+                                 "Номенклатура#order", "Приход#order", "Приход_Товары#parent_id"));
   std::vector<std::string> balance;
   for (const auto& row : Select(R"(SELECT name FROM pragma_index_info('Журнал_Остатки#balance') ORDER BY seqno)"))
     balance.push_back(ToText(Get(row, "name")));
