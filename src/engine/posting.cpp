@@ -67,6 +67,16 @@ void FindTablePart(MovementMetadata& rule, const ObjectMetadata& object) {
   }
 }
 
+// The values of a rule's mappings for one movement (`row` null for a header movement),
+// resolved once for both the balance check and the movement itself: a reference costs a
+// look-up of the referenced record.
+Record MappedValues(const MovementMetadata& rule, const std::string& document, const Record& data, const Record* row) {
+  Record values;
+  if (rule.Mappings)
+    for (const auto& [key, source] : *rule.Mappings) values[key] = ResolveMappingValue(source, document, data, row);
+  return values;
+}
+
 std::string KeysText(const Record& data) {
   ValueList keys;
   for (const auto& [key, value] : data) keys.emplace_back(key);
@@ -85,10 +95,11 @@ Status PostRule(size_t i, MovementMetadata rule, const Record& data, const Objec
   bool controlled = kind == -1 && journal && journal->ForbiddenNegative;
 
   if (rule.TablePart.empty()) {
+    const Record mapped = MappedValues(rule, object.Name, data, nullptr);
     if (controlled) {
-      if (auto checked = checkBalance(object.Name, data, nullptr, rule); !checked) return checked;
+      if (auto checked = checkBalance(object.Name, data, nullptr, rule, &mapped); !checked) return checked;
     }
-    return SaveMovement(id, object.Name, kind, data, nullptr, rule);
+    return SaveMovement(id, object.Name, kind, data, nullptr, rule, &mapped);
   }
 
   auto part = data.find(rule.TablePart);
@@ -110,13 +121,14 @@ Status PostRule(size_t i, MovementMetadata rule, const Record& data, const Objec
   for (size_t j = 0; j < rows.size(); ++j) {
     const Record& row = rows[j].AsRecord();
     Print(fmt::format("[{}][{}] Данные строки: {}", i, j, ToText(rows[j])));
+    const Record mapped = MappedValues(rule, object.Name, data, &row);
     if (controlled) {
-      if (auto checked = checkBalance(object.Name, data, &row, rule); !checked) {
+      if (auto checked = checkBalance(object.Name, data, &row, rule, &mapped); !checked) {
         Print(fmt::format("[{}][{}] Отказ в проведении: Нехватка остатка", i, j));
         return checked;
       }
     }
-    if (auto saved = SaveMovement(id, object.Name, kind, data, &row, rule); !saved) {
+    if (auto saved = SaveMovement(id, object.Name, kind, data, &row, rule, &mapped); !saved) {
       Print(fmt::format("[{}][{}] Ошибка сохранения движения: {}", i, j, saved.error().message));
       return saved;
     }
@@ -148,8 +160,14 @@ Status ExecuteUnposting(const Record& data, const ObjectMetadata& object) {
   return Ok();
 }
 
-Status checkBalance(const std::string& document, const Record& data, const Record* row, const MovementMetadata& rule) {
+Status checkBalance(const std::string& document, const Record& data, const Record* row, const MovementMetadata& rule,
+                    const Record* mapped) {
   auto journal = GlobalRegistry().Find(rule.JournalName);
+  auto resolve = [&](const std::string& key, const std::string& source) {
+    if (mapped)
+      if (auto it = mapped->find(key); it != mapped->end()) return it->second;
+    return ResolveMappingValue(source, document, data, row);
+  };
   // The dimensions the rule maps, as the movement will write them: an empty one is checked
   // as empty (not as "any"), so an outflow draws only on the rows it will offset.
   std::map<std::string, Value> dimensions;
@@ -160,7 +178,7 @@ Status checkBalance(const std::string& document, const Record& data, const Recor
       for (const auto& [key, source] : *rule.Mappings) {
         const FieldMetadata* field = journal->FindField(key);
         if (!field || !field->IsDimension) continue;
-        Value value = ResolveMappingValue(source, document, data, row);
+        Value value = resolve(key, source);
         if (value.IsNull() || ToText(value).empty()) empty.push_back(key);
         dimensions[key] = std::move(value);
       }
@@ -170,7 +188,7 @@ Status checkBalance(const std::string& document, const Record& data, const Recor
   if (rule.Mappings) {
     if (auto it = rule.Mappings->find(resource); it != rule.Mappings->end()) source = it->second;
   }
-  double required = AtStoredPrecision(LeadingReal(ToText(ResolveMappingValue(source, document, data, row))));
+  double required = AtStoredPrecision(LeadingReal(ToText(resolve(resource, source))));
   double balance = AtStoredPrecision(storage::GetMovementBalance(rule.JournalName, resource, dimensions));
   Record shown(dimensions.begin(), dimensions.end());
   Print(fmt::format("Проверка остатков '{}' (Ресурс: {}). Требуется: {}, Имеется: {}. Измерения: {}", rule.JournalName,
@@ -187,7 +205,7 @@ Status checkBalance(const std::string& document, const Record& data, const Recor
 }
 
 Status SaveMovement(const Value& document_id, const std::string& document, int kind, const Record& data,
-                    const Record* row, const MovementMetadata& movement) {
+                    const Record* row, const MovementMetadata& movement, const Record* mapped) {
   Record record;
   record["_type"] = Value(int64_t{kind});
   record["parent_id"] = document_id;
@@ -206,7 +224,8 @@ Status SaveMovement(const Value& document_id, const std::string& document, int k
       // A mapped column replaces the fixed value of the same column, whatever the letter
       // case it is written in (DEBIT_ACC is debit_acc to the database).
       std::erase_if(record, [&](const auto& entry) { return entry.first != key && EqualFold(entry.first, key); });
-      record[key] = ResolveMappingValue(source, document, data, row);
+      auto given = mapped ? mapped->find(key) : Record::const_iterator{};
+      record[key] = mapped && given != mapped->end() ? given->second : ResolveMappingValue(source, document, data, row);
     }
   }
   Print(fmt::format("-> Сохранение движения в {}. Данные для записи: {}", movement.JournalName, ToText(Value(record))));

@@ -505,6 +505,11 @@ Status ReadScope::Open(bool snapshot) {
 }
 
 WriteScope::~WriteScope() {
+  if (borrowed_) {
+    // A failed statement took its own changes back, but the rows counted for it are unknown.
+    if (!done_) conn_->ForgetRowNumbers();
+    return;
+  }
   if (!done_) {
     if (savepoint_ >= 0) {
       conn_->ExecuteBatch(fmt::format("ROLLBACK TO sp{0}; RELEASE sp{0}", savepoint_).c_str());
@@ -548,7 +553,21 @@ Status WriteScope::Begin(bool transaction) {
   return Ok();
 }
 
+Status WriteScope::BeginStatement() {
+  db_ = CurrentDatabase();
+  if (!db_) return Fail(NotConnected());
+  if (!active_transaction || active_transaction->db != db_.get()) return Begin();
+  conn_ = active_transaction->conn;
+  borrowed_ = true;
+  done_ = false;
+  return Ok();
+}
+
 Status WriteScope::Commit() {
+  if (borrowed_) {
+    done_ = true;
+    return Ok();
+  }
   if (done_) return Ok();  // autocommit mode: nothing to commit
   auto committed = savepoint_ >= 0 ? conn_->Execute(fmt::format("RELEASE sp{}", savepoint_)) : conn_->Execute("COMMIT");
   if (savepoint_ < 0) conn_->SettleCommit();

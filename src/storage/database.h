@@ -190,6 +190,9 @@ class WriteScope {
   // mode (for one statement that cannot run inside a transaction, such as a checkpoint).
   // Inside the thread's transaction both modes open a savepoint.
   Status Begin(bool transaction = true);
+  // For work of exactly one statement, which SQLite makes atomic by itself: as Begin(), but
+  // inside the thread's transaction it opens no savepoint and only borrows the connection.
+  Status BeginStatement();
   Status Commit();
   Connection& conn() const { return *conn_; }
 
@@ -201,6 +204,7 @@ class WriteScope {
   Active* previous_ = nullptr;
   std::unique_ptr<Active> active_;
   int savepoint_ = -1;  // >= 0 when nested
+  bool borrowed_ = false;  // BeginStatement inside the thread's transaction
   bool done_ = true;
 };
 

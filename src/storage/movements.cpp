@@ -9,8 +9,9 @@
 namespace vorn::storage {
 
 Status WriteMovement(const std::string& journal, const Record& movement) {
+  // One INSERT: inside a posting's transaction it needs no savepoint of its own.
   WriteScope tx;
-  if (auto begun = tx.Begin(); !begun) return begun;
+  if (auto begun = tx.BeginStatement(); !begun) return begun;
   // Date-times are stored as Save stores them; nothing else is changed.
   Record row = movement;
   for (auto& [key, value] : row)

@@ -55,6 +55,32 @@ TEST_F(TransactionsTest, AFailedSaveInsideRollsBackOnlyItself) {
   EXPECT_EQ(storage::GetJournalBalance("Остатки", "Количество", {}), 7);
 }
 
+// A movement is one statement: inside a transaction it takes no savepoint, and one that
+// fails (here a missing "_type") takes back only itself; the rest commits, the list total
+// of the register stays exact, and alone a movement commits by itself.
+TEST_F(TransactionsTest, AFailedMovementInsideTakesBackOnlyItself) {
+  auto movement = [](double quantity) { return Record{{"_type", Value(1)}, {"Товар", Value("Болт")}, {"Количество", Value(quantity)}}; };
+  auto total = [] { return storage::ListAdvanced("Остатки", "", 1, 20, "")->total; };
+  EXPECT_EQ(total(), 0);
+  testing::internal::CaptureStdout();
+  EXPECT_TRUE(storage::WithTransaction([&] {
+    EXPECT_TRUE(storage::WriteMovement("Остатки", movement(5)));
+    EXPECT_FALSE(storage::WriteMovement("Остатки", {{"Товар", Value("Болт")}, {"Количество", Value(100)}}));
+    EXPECT_FALSE(storage::WriteMovement("Остатки", {{"НетТакого", Value(1)}}));
+    return storage::WriteMovement("Остатки", movement(2));
+  }));
+  EXPECT_TRUE(storage::WriteMovement("Остатки", movement(1)));
+  auto failed = storage::WithTransaction([&]() -> Status {
+    EXPECT_TRUE(storage::WriteMovement("Остатки", movement(1000)));
+    return Fail("отказ");
+  });
+  testing::internal::GetCapturedStdout();
+  EXPECT_FALSE(failed);
+  EXPECT_EQ(storage::GetJournalBalance("Остатки", "Количество", {}), 8);
+  EXPECT_EQ(Count(), 3);
+  EXPECT_EQ(total(), 3);
+}
+
 TEST_F(TransactionsTest, OtherWritersWaitWhileReadersDoNot) {
   std::atomic<bool> inside{false}, release{false};
   std::atomic<int64_t> seen_by_reader{-1};
