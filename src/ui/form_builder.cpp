@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include "core/log.h"
+#include "core/unicode.h"
 #include "ui/date_display.h"
 #include "ui/record_flag.h"
 #include "ui/table_renderer.h"
@@ -81,10 +82,8 @@ std::vector<UIElement> autoElements(const ObjectMetadata& object, const Value& d
   return elements;
 }
 
-Record defaultRecord(const ObjectMetadata& object, const FormBuilderServices& services) {
+Record defaultRecord(const ObjectMetadata& object) {
   Record record;
-  if (!object.NumberingTemplate.empty() && !object.NumberingField.empty())
-    record[object.NumberingField] = Value(services.next_number ? services.next_number(object) : "");
   for (const FieldMetadata& field : object.Fields) {
     if (!field.Default) continue;
     record[field.Name] = ToText(*field.Default) == kNowDefault ? Value(DisplayNow()) : *field.Default;
@@ -105,6 +104,27 @@ void markDateOnly(std::vector<UIElement>& elements, const ObjectMetadata& object
 bool isNewRecord(const Record& record) {
   const Value& id = Get(record, "id");
   return id.IsNull() || (id.IsText() && (id.AsText().empty() || id.AsText() == "0"));
+}
+
+// A new record of a numbered object whose number is still empty.
+bool awaitsNumber(const ObjectMetadata& object, const Value& data) {
+  if (object.NumberingTemplate.empty() || object.NumberingField.empty()) return false;
+  if (data.IsNull()) return true;
+  if (!data.IsRecord() || !isNewRecord(data.AsRecord())) return false;
+  const std::string number = TrimSpace(ToText(Get(data.AsRecord(), object.NumberingField)));
+  return number.empty() || number == "<nil>";
+}
+
+// A new record's number is taken when it is saved, so the form does not offer it as a value
+// (two users would both see it as theirs): the field stays empty and shows the number the
+// record would get now as a hint. It is not required either, as the save fills it.
+void hintNumber(std::vector<UIElement>& elements, const std::string& field, const std::string& hint) {
+  for (UIElement& element : elements) {
+    if (!element.Elements.empty()) hintNumber(element.Elements, field, hint);
+    if (element.Label != field || (element.Type != "INPUT" && element.Type != "TEXTAREA")) continue;
+    element.Placeholder = hint;
+    element.Required = false;
+  }
 }
 
 }  // namespace
@@ -130,8 +150,12 @@ void UIBuilder::BuildFromMetadata(const ObjectMetadata& object) {
     for (UIElement& element : autoElements(object, Descriptor.Data)) Descriptor.Elements.push_back(std::move(element));
   }
   if (Descriptor.Data.IsNull()) {
-    Record defaults = defaultRecord(object, services);
+    Record defaults = defaultRecord(object);
     if (!defaults.empty()) Descriptor.Data = Value(std::move(defaults));
+  }
+  if (awaitsNumber(object, Descriptor.Data)) {
+    const std::string next = services.next_number ? services.next_number(object) : "";
+    if (!next.empty()) hintNumber(Descriptor.Elements, object.NumberingField, next + " (присваивается при записи)");
   }
   fillRefOptions(Descriptor.Elements, object);
   markDateOnly(Descriptor.Elements, object);

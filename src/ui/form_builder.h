@@ -1,9 +1,10 @@
 #pragma once
 // The form descriptor builder: turns one configured object (and optionally one record) into
 // the page descriptor the list and form pages render: an input element per field, the table
-// component per table part, button elements, the defaults of a new record (with a preview
-// of the next document number), reference fields prepared for the search box, dates in
-// display form and the document status badge. It writes nothing to storage.
+// component per table part, button elements, the defaults of a new record (its number field
+// left empty, with the number it would get as a hint: the number is taken at save), reference
+// fields prepared for the search box, dates in display form and the document status badge.
+// It writes nothing to storage.
 //
 // A builder lives for one request: create it, optionally set Descriptor.Data to the record,
 // call BuildFromMetadata once, read Descriptor. The object's declared layout is copied
@@ -20,7 +21,8 @@ namespace vorn {
 // What the builder needs from storage, passed in so this layer stays below the pages.
 // An unset function counts as answering the empty text.
 struct FormBuilderServices {
-  // The number a new record of the object would get, not reserved (GenerateNextNumber).
+  // The number a new record of the object would get, not reserved (GenerateNextNumber);
+  // shown as the hint of the empty number field.
   std::function<std::string(const ObjectMetadata& object)> next_number;
   // The display name of record `id` of `object`, or the empty text (GetSingleName).
   std::function<std::string(const std::string& object, const Value& id)> single_name;

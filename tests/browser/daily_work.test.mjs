@@ -57,7 +57,7 @@ const CONFIG = `
 
 ДОКУМЕНТ Счет
     АВТОНУМЕРАЦИЯ 'СЧ-{0000}' ПОЛЕ Номер
-    ПОЛЕ Номер СТРОКА
+    ПОЛЕ Номер СТРОКА ОБЯЗАТЕЛЬНОЕ
     ПОЛЕ Дата ДАТАВРЕМЯ ЗНАЧЕНИЕ_ПО_УМОЛЧАНИЮ ТЕКУЩАЯ_ДАТА_ВРЕМЯ
     ПОЛЕ СрокОплаты ДАТА
     ПОЛЕ Склад ВЫБОР Склады
@@ -112,7 +112,7 @@ before(async () => {
   await saveRecords(page, 'Товары', GOODS);
   await saveRecords(page, 'Склады', [{ Наименование: 'Центральный' }]);
   await saveRecords(page, 'Сотрудники', [{ Наименование: 'Петров Пётр' }]);
-  await saveRecords(page, 'Контрагенты', [{ Наименование: 'ООО Ромашка' }]);
+  await saveRecords(page, 'Контрагенты', [{ Наименование: 'ООО Ромашка' }, { Наименование: 'ООО Лютик' }]);
   const constants = await page.request.post(BASE + '/form/' + encodeURIComponent('СистемныеКонстанты'), {
     data: { id: '', ОсновнойСклад: '1' },
   });
@@ -341,6 +341,94 @@ test('a new record shows what its on-create rules set, and the manager keeps see
   const rows = await page.locator('table tbody tr').count();
   assert.ok(rows >= 1, 'the invoice is in the manager\'s own list');
   assert.ok((await page.locator('table tbody').innerText()).includes('СЧ-'));
+  assert.deepEqual(seen.errors, []);
+  await page.close();
+});
+
+test('a new document shows its expected number only as a hint and takes its number when saved', async () => {
+  // Two forms opened one after the other (in one session) expect the same number; neither
+  // holds it.
+  const context = await browser.newContext({ viewport: { width: 1400, height: 1000 } });
+  const forms = [];
+  for (let i = 0; i < 2; i++) {
+    const page = await context.newPage();
+    const seen = watchPage(page);
+    if (i === 0) await signIn(page, 'admin', 'admin-pass');
+    await page.goto(BASE + INVOICE);
+    forms.push({ page, seen });
+  }
+  const [first, second] = forms;
+  const hints = [];
+  for (const { page } of forms) {
+    const number = page.locator('#field_Номер');
+    assert.equal(await number.inputValue(), '', 'no number is shown as if it were the record\'s');
+    hints.push(await number.getAttribute('placeholder'));
+  }
+  assert.match(hints[0], /^СЧ-\d{4} \(присваивается при записи\)$/);
+  assert.equal(hints[1], hints[0]);
+  const expected = hints[0].split(' ')[0];
+  const following = 'СЧ-' + String(Number(expected.slice(3)) + 1).padStart(4, '0');
+
+  // The later form is saved first and takes the expected number; the earlier one, saved
+  // next, takes the following number. The number is required and still left to the save.
+  for (const { page } of [second, first]) {
+    await Promise.all([page.waitForURL(/\/list\//), page.locator('#field_Номер').press('Enter')]);
+  }
+  for (const { page, seen } of [first, second]) {
+    assert.equal(seen.posts.length, 1);
+    assert.equal(seen.posts[0].body.Номер, '', 'the form sends no number');
+    assert.deepEqual(seen.errors, []);
+  }
+  const found = async (number) => (await first.page.request.get(BASE + '/api/autocomplete?obj=' +
+    encodeURIComponent('Счет') + '&q=' + encodeURIComponent(number))).json();
+  assert.deepEqual((await found(expected)).map((hit) => hit.fields.Номер), [expected]);
+  assert.deepEqual((await found(following)).map((hit) => hit.fields.Номер), [following]);
+  // A stored document shows its number as its value.
+  await first.page.goto(BASE + INVOICE + '/' + (await found(expected))[0].id);
+  assert.equal(await first.page.locator('#field_Номер').inputValue(), expected);
+  assert.equal(await first.page.locator('#field_Номер').getAttribute('placeholder'), '');
+  await context.close();
+});
+
+test('the search box of a header reference is worked by the keyboard; Escape closes its list, Enter then saves', async () => {
+  const { page, seen } = await openPage('admin', INVOICE);
+  const box = page.locator('#field_Контрагент').locator('xpath=preceding-sibling::div[contains(@class,"autocomplete-container")][1]').locator('input');
+  await typeInto(page, box, 'ООО');
+  // Two hits and the offer to create «ООО».
+  const HITS = '.autocomplete-dropdown.show .autocomplete-item:not(.autocomplete-create)';
+  await page.waitForFunction((hits) => document.querySelectorAll(hits).length === 2, HITS);
+  const names = await page.locator(HITS).allInnerTexts();
+  const marked = () => page.locator('.autocomplete-dropdown.show .autocomplete-item.active').innerText();
+  // ArrowUp from the box marks the last entry (the offer), ArrowDown goes round to the first
+  // hit and on; ArrowUp back; Enter takes the marked hit.
+  await page.keyboard.press('ArrowUp');
+  assert.equal(await marked(), '+ Создать «ООО»');
+  await page.keyboard.press('ArrowDown');
+  assert.equal(await marked(), names[0]);
+  await page.keyboard.press('ArrowDown');
+  assert.equal(await marked(), names[1]);
+  await page.keyboard.press('ArrowUp');
+  assert.equal(await marked(), names[0]);
+  await page.keyboard.press('Enter');
+  assert.equal(await box.inputValue(), names[0]);
+  const chosen = await page.locator('#field_Контрагент').inputValue();
+  assert.notEqual(chosen, '');
+  assert.equal(await page.locator('.autocomplete-dropdown.show').count(), 0);
+
+  // Escape closes an open list and sends nothing; Enter with no list open saves the form.
+  await box.fill('');
+  await typeInto(page, box, 'ООО');
+  await page.waitForFunction((hits) => document.querySelectorAll(hits).length === 2, HITS);
+  await page.keyboard.press('Escape');
+  assert.equal(await page.locator('.autocomplete-dropdown.show').count(), 0);
+  assert.equal(seen.posts.length, 0);
+  await box.fill('');
+  await typeInto(page, box, names[0]);
+  await page.waitForFunction((hits) => document.querySelectorAll(hits).length === 1, HITS);
+  await page.keyboard.press('Enter');
+  await Promise.all([page.waitForURL(/\/list\//), page.keyboard.press('Enter')]);
+  assert.equal(seen.posts.length, 1);
+  assert.equal(seen.posts[0].body.Контрагент, chosen);
   assert.deepEqual(seen.errors, []);
   await page.close();
 });

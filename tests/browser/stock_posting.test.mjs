@@ -112,7 +112,7 @@ test('a refused posting writes nothing, and the corrected retry makes one docume
   await Promise.all([page.waitForURL(/\/list\//), page.locator('#btn_POST').click()]);
 
   assert.equal(seen.posts.length, 2);
-  for (const post of seen.posts) assert.equal(post.body.id, '', 'both tries were a new record');
+  for (const post of seen.posts) assert.equal(post.body.id ?? '', '', 'both tries were a new record');
   assert.deepEqual(await sales(page), [{ id: 1, number: 'П-0001', posted: '1' }]);
   assert.equal(await stock(page), 2);
 });

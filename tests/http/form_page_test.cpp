@@ -242,8 +242,10 @@ TEST_F(FormWithStock, ShowsExistingNewAndBasedOnRecords) {
   EXPECT_NE(existing.find("/print/Заказы/" + std::to_string(order)), std::string::npos);
   EXPECT_NE(existing.find("/form/Отгрузка?base=Заказы&amp;base_id=" + std::to_string(order)), std::string::npos);
 
+  // A new order's number is taken at save: the form shows the expected one as a hint only.
   auto fresh = Html("/form/Заказы");
-  EXPECT_NE(fresh.find("З-0002"), std::string::npos);  // previewed number
+  EXPECT_NE(fresh.find("placeholder=\"З-0002 (присваивается при записи)\" value=\"\""), std::string::npos);
+  EXPECT_EQ(fresh.find("value=\"З-0002\""), std::string::npos);
 
   auto based = Html("/form/Отгрузка?base=Заказы&base_id=" + std::to_string(order));
   EXPECT_NE(based.find("для отгрузки"), std::string::npos);

@@ -22,8 +22,10 @@ bool checked(const FieldMetadata& field) { return field.Required && field.Type !
 
 std::optional<std::string> MissingRequired(const ObjectMetadata& object, const Record& record, bool existing) {
   std::vector<std::string> missing;
+  // A new record's empty number is filled from the numbering template when it is saved.
+  const std::string numbered = object.NumberingTemplate.empty() ? std::string() : object.NumberingField;
   for (const FieldMetadata& field : object.Fields) {
-    if (!checked(field)) continue;
+    if (!checked(field) || (!existing && !numbered.empty() && field.Name == numbered)) continue;
     auto found = record.find(field.Name);
     // An update that does not carry a field leaves its stored value alone.
     if (found == record.end() ? !existing : isEmpty(field, found->second))

@@ -208,13 +208,17 @@ TEST(FormBuilder, NewDocumentDefaults) {
   doc.Type = "DOCUMENT";
   doc.NumberingTemplate = "СЧ-{0000}";
   doc.NumberingField = "Номер";
+  FieldMetadata number = Field("Номер", "СТРОКА");
   FieldMetadata date = Field("Дата", "ДАТАВРЕМЯ");
   date.Default = Value("ТЕКУЩАЯ_ДАТА_ВРЕМЯ");
   FieldMetadata state = Field("Статус", "СТРОКА");
   state.Default = Value("Черновик");
   FieldMetadata due = Field("Срок", "ДАТА");
   due.Default = Value("2025-01-31");
-  doc.Fields = {Field("Номер", "СТРОКА"), date, state, due};
+  doc.Fields = {number, date, state, due};
+  UIElement shown_number = Element("field_Номер", "INPUT", "Номер");
+  shown_number.Required = true;
+  doc.Layout = {Element("group_Шапка", "GROUP", "Шапка", {shown_number})};
   int calls = 0;
   FormBuilderServices services;
   services.next_number = [&](const ObjectMetadata& object) {
@@ -230,7 +234,13 @@ TEST(FormBuilder, NewDocumentDefaults) {
   for (const UIBuilder* builder : {&first, &second}) {
     ASSERT_TRUE(builder->Descriptor.Data.IsRecord());
     const Record& data = builder->Descriptor.Data.AsRecord();
-    EXPECT_EQ(ToText(Get(data, "Номер")), "СЧ-0007");
+    // The number is taken at save: the field is empty and shows the expected one as a hint,
+    // and is not required of the user.
+    EXPECT_FALSE(data.contains("Номер"));
+    const UIElement* shown = FindElement(builder->Descriptor.Elements, "field_Номер");
+    ASSERT_NE(shown, nullptr);
+    EXPECT_EQ(shown->Placeholder, "СЧ-0007 (присваивается при записи)");
+    EXPECT_FALSE(shown->Required);
     const std::string now = ToText(Get(data, "Дата"));
     EXPECT_TRUE(now == before || now == after) << now;
     EXPECT_EQ(ToText(Get(data, "Статус")), "Черновик");
@@ -239,11 +249,31 @@ TEST(FormBuilder, NewDocumentDefaults) {
     EXPECT_EQ(builder->Descriptor.StatusColor, "secondary");
   }
 
+  // No hint where the record has its number or is stored: the field shows the value.
+  struct Case {
+    const char* what;
+    Record data;
+  };
+  const std::vector<Case> numbered = {
+      {"new with a number", Record{{"Номер", Value("СЧ-0100")}}},
+      {"stored", Record{{"id", Value(int64_t{4})}, {"Номер", Value("")}}},
+  };
+  for (const Case& c : numbered) {
+    const UIBuilder built = Build(doc, Value(c.data), services);
+    const UIElement* shown = FindElement(built.Descriptor.Elements, "field_Номер");
+    ASSERT_NE(shown, nullptr) << c.what;
+    EXPECT_EQ(shown->Placeholder, "") << c.what;
+    EXPECT_TRUE(shown->Required) << c.what;
+  }
+  EXPECT_EQ(calls, 2);
+
   // Without numbering and defaults a new record has no data, and is still "Новый".
+  doc.Layout.clear();
   doc.NumberingTemplate.clear();
   doc.Fields = {Field("Номер", "СТРОКА")};
   const UIBuilder bare = Build(doc, Value(), services);
   EXPECT_TRUE(bare.Descriptor.Data.IsNull());
+  EXPECT_EQ(FindElement(bare.Descriptor.Elements, "field_Номер")->Placeholder, "");
   EXPECT_EQ(bare.Descriptor.StatusLabel, "Новый");
   EXPECT_EQ(calls, 2);
 }
