@@ -79,3 +79,58 @@ test('a list is headed by its menu label, carries no state badge and keeps its a
   }
   await page.close();
 });
+
+test('every list of the menu fits 1400 px, nothing under its actions column; amounts stand whole at the right', async () => {
+  const page = await browser.newPage({ viewport: { width: 1400, height: 900 } });
+  await signIn(page, 'admin', 'Vorn-Admin-2025');
+  const lists = await page.$$eval('.sidebar-nav a[href^="/list/"]', (links) => links.map((link) => link.getAttribute('href')));
+  assert.ok(lists.length > 10, lists.join(' '));
+  let tables = 0;
+  for (const address of lists) {
+    await page.goto(BASE + address);
+    const shown = await page.evaluate(() => {
+      const table = document.querySelector('.list-table');
+      if (!table) return null;
+      const heads = [...table.querySelectorAll('thead th')];
+      return { width: table.scrollWidth, box: table.closest('.table-responsive').clientWidth,
+        lastData: heads[heads.length - 2].getBoundingClientRect().right, actions: heads[heads.length - 1].getBoundingClientRect().left };
+    });
+    if (!shown) continue;  // a report
+    tables++;
+    const name = decodeURIComponent(address);
+    assert.ok(shown.width <= shown.box, `${name}: ${shown.width} px in a box of ${shown.box} px`);
+    assert.ok(shown.lastData <= shown.actions + 0.5, `${name}: the last column reaches under the actions column`);
+  }
+  assert.ok(tables > 10, String(tables));
+  await page.goto(BASE + '/list/' + encodeURIComponent('РасходнаяНакладная'));
+  const amount = page.locator('.list-table tbody td.list-number').last();
+  assert.equal(await amount.innerText(), '18000.00');
+  assert.equal(await amount.evaluate((cell) => getComputedStyle(cell).textAlign), 'right');
+  assert.match(await page.locator('.list-table tbody tr').first().innerText(), /11\.03\.2025\s08:13/, 'the date as people write it');
+  await page.close();
+});
+
+test('the sidebar scrolls its menu when the menu is taller than the window', async () => {
+  const page = await browser.newPage({ viewport: { width: 1400, height: 600 } });
+  await signIn(page, 'admin', 'Vorn-Admin-2025');
+  const nav = page.locator('.sidebar-nav');
+  const last = nav.locator('a').last();
+  assert.ok(!(await last.isVisible()) || (await last.boundingBox()).y > 600, 'the last item starts below the window');
+  await nav.evaluate((element) => { element.scrollTop = element.scrollHeight; });
+  const box = await last.boundingBox();
+  assert.ok(box && box.y >= 0 && box.y + box.height <= 600, JSON.stringify(box));
+  assert.equal(await page.evaluate(() => window.scrollY), 0, 'the page itself stays where it was');
+  await page.close();
+});
+
+test('the chart of accounts lists its accounts by code with their names', async () => {
+  const page = await browser.newPage({ viewport: { width: 1400, height: 900 } });
+  await signIn(page, 'admin', 'Vorn-Admin-2025');
+  await page.goto(BASE + '/list/' + encodeURIComponent('Хозрасчетный'));
+  assert.deepEqual(await page.locator('.list-table thead th').allInnerTexts(), ['Код', 'Наименование', 'Субконто']);
+  const rows = await page.$$eval('.list-table tbody tr', (trs) => trs.map((tr) => [...tr.cells].map((td) => td.textContent.trim())));
+  assert.deepEqual(rows[0], ['10', 'Материалы', '']);
+  assert.deepEqual(rows.find((row) => row[0] === '62'), ['62', 'Расчеты с покупателями и заказчиками', 'Контрагенты']);
+  assert.equal(rows.length, 13);
+  await page.close();
+});

@@ -155,8 +155,12 @@ TEST_F(List, OpensNewestDocumentsAndCataloguesByNameAndSortsByAClickedHeading) {
   }
   // The heading of the sorted column is marked and sorts the other way when clicked.
   auto sorted = Html("/list/Заказы?sort=Комментарий&dir=asc");
-  EXPECT_NE(sorted.find("?sort=Комментарий&amp;dir=desc&amp;q=\">Комментарий ▲</a>"), std::string::npos) << sorted;
-  EXPECT_NE(Html("/list/Заказы").find(">Дата ▼</a>"), std::string::npos);
+  EXPECT_NE(sorted.find("?sort=Комментарий&amp;dir=desc&amp;q=\">Комментарий&nbsp;▲</a>"), std::string::npos) << sorted;
+  EXPECT_NE(Html("/list/Заказы").find(">Дата&nbsp;▼</a>"), std::string::npos);
+  // A joined field name may break between its words in a narrow column; an amount's column
+  // is marked as one.
+  EXPECT_NE(sorted.find("<th class=\"list-number\"><a class=\"sort-link\" href=\"/list/Заказы?sort=СуммаДокумента&amp;dir=asc&amp;q=\">Сумма<wbr>Документа</a></th>"),
+            std::string::npos);
 }
 
 TEST_F(List, RowLevelConditionShowsOwnRecordsNewestFirstAndSearchesIds) {
@@ -209,7 +213,7 @@ TEST_F(List, AJournalThatDeclaresItsAccountsHasOneColumnForEach) {
                              {"Сумма", Value(100)}});
   auto body = Html("/list/Проводки");
   EXPECT_EQ(RowCount(body), 1);
-  for (const char* column : {"Документ", "debit_acc", "credit_acc", "Сумма"})
+  for (const char* column : {"Документ", "debit_<wbr>acc", "credit_<wbr>acc", "Сумма"})
     EXPECT_EQ(Occurrences(body, std::string("\">") + column + "</a></th>"), 1) << column;
   EXPECT_NE(body.find("<td>41</td>"), std::string::npos);
   EXPECT_NE(body.find("<td>60</td>"), std::string::npos);

@@ -8,6 +8,7 @@
 #include "core/numbers.h"
 #include "core/log.h"
 #include "core/record_id.h"
+#include "core/unicode.h"
 #include "metadata/registry.h"
 #include "storage/pages.h"
 #include "storage/storage.h"
@@ -65,22 +66,41 @@ ListPage RestrictedList(const ObjectMetadata& object, const std::string& filter,
   return result;
 }
 
+// The pieces a field name heading may be broken between on a narrow column: the words of a
+// joined name (СуммаДокумента: Сумма, Документа) and the parts around "_" (debit_, acc).
+std::vector<std::string> HeadingWords(const std::string& label) {
+  std::vector<std::string> words(1);
+  char32_t previous = 0;
+  for (char32_t cp : DecodeUtf8(label)) {
+    const bool upper = ToLower(cp) != cp;
+    const bool after_lower = previous != 0 && ToUpper(previous) != previous;
+    if ((upper && after_lower) || previous == U'_') words.emplace_back();
+    AppendUtf8(words.back(), cp);
+    previous = cp;
+  }
+  return words;
+}
+
 // The table's columns: the field elements of the descriptor in order, those inside groups,
 // tabs and column blocks of a declared layout included (a list must not lose fields that a
 // layout happens to group).
 // Each column carries the direction a click on its heading sorts in and the mark of the
 // current order.
-void CollectColumns(const std::vector<UIElement>& elements, const storage::ListOrder& order, ValueList& columns) {
+void CollectColumns(const std::vector<UIElement>& elements, const ObjectMetadata& object,
+                    const storage::ListOrder& order, ValueList& columns) {
   static const std::set<std::string> kShown = {"INPUT", "DATE", "SELECT", "TEXTAREA", "CHECKBOX", "UI_FILE"};
   for (const auto& element : elements) {
     if (kShown.contains(element.Type)) {
       const bool sorted = element.Label == order.column;
+      const FieldMetadata* field = object.FindField(element.Label);
       columns.emplace_back(Record{{"Label", element.Label},
+                                  {"Words", TextList(HeadingWords(element.Label))},
                                   {"Type", element.Type},
+                                  {"Numeric", Value(field && field->Type == data_type::kNumber)},
                                   {"SortDir", Value(sorted && !order.descending ? "desc" : "asc")},
                                   {"SortMark", Value(!sorted ? "" : order.descending ? "▼" : "▲")}});
     } else if (element.Type == "GROUP" || element.Type == "TAB" || element.Type == "COLUMNS") {
-      CollectColumns(element.Elements, order, columns);
+      CollectColumns(element.Elements, object, order, columns);
     }
   }
 }
@@ -90,6 +110,23 @@ bool IsHierarchy(const ObjectMetadata& object) {
   return std::ranges::any_of(object.Fields, [&](const FieldMetadata& field) {
     return field.Type == data_type::kRef && field.RefTo == object.Name;
   });
+}
+
+// A chart of accounts keeps its accounts in the configuration, not in rows of its table: its
+// list shows each account's code with its title and what its subconto refers to.
+void showChartOfAccounts(const WebRequest& request, httplib::Response& response, const ObjectMetadata& chart) {
+  ValueList accounts;
+  accounts.of_records = true;
+  for (const FieldMetadata& account : chart.Fields)
+    accounts.emplace_back(Record{{"Code", Value(account.Name)},
+                                 {"Title", Value(account.Default ? ToText(*account.Default) : "")},
+                                 {"Subconto", Value(account.IsSubconto ? account.RefTo : "")}});
+  const std::string heading = MenuLabel(chart.Name);
+  Record data{{"ChartOfAccounts", Value(true)},
+              {"Heading", Value(heading)},
+              {"ObjectName", Value(chart.Name)},
+              {"Accounts", Value(std::move(accounts))}};
+  renderWithLayout(request, response, heading, "list.html", Value(std::move(data)));
 }
 
 }  // namespace
@@ -111,6 +148,7 @@ void handleList(const WebRequest& request, httplib::Response& response) {
     handleReport(request, response);
     return;
   }
+  if (object->Type == object_type::kChartOfAccounts) return showChartOfAccounts(request, response, *object);
 
   std::string search = request.http.get_param_value("q");
   int64_t page = PageNumber(request.http.get_param_value("p"));
@@ -141,7 +179,7 @@ void handleList(const WebRequest& request, httplib::Response& response) {
   data.erase("StatusLabel");  // the state of a new record, which a list is not
   ValueList columns;
   columns.of_records = true;
-  CollectColumns(builder.Descriptor.Elements, order, columns);
+  CollectColumns(builder.Descriptor.Elements, *object, order, columns);
   data["Columns"] = Value(std::move(columns));
   data["SortColumn"] = Value(order.column);
   data["SortDir"] = Value(order.descending ? "desc" : "asc");
