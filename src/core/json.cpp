@@ -149,6 +149,7 @@ std::string JsonString(std::string_view text) {
 
 std::string JsonNumber(double d) {
   if (std::isnan(d) || std::isinf(d)) return "null";  // JSON has no such numbers
+  if (d == 0) return "0";  // negative zero too: "-0" reads back as an integer zero
   double a = std::fabs(d);
   char buf[64];
   if (a != 0 && (a < 1e-6 || a >= 1e21)) {

@@ -17,6 +17,7 @@ TEST(JsonWrite, ValuesInCanonicalForm) {
       {Value(1e21), "1e+21"},
       {Value(1e-7), "1e-7"},
       {Value(0.000001), "0.000001"},
+      {Value(-0.0), "0"},  // "-0" would read back as another number
       {Value(int64_t{7}), "7"},
       {Value("<a href=\"x\">&</a>"), "\"\\u003ca href=\\\"x\\\"\\u003e\\u0026\\u003c/a\\u003e\""},
       {Value("строка\n\t\x01"), "\"строка\\n\\t\\u0001\""},
@@ -32,7 +33,7 @@ TEST(JsonWrite, ValuesInCanonicalForm) {
 
 // Written JSON reads back into the same value, whatever the text holds.
 TEST(JsonWrite, WrittenTextReadsBackTheSame) {
-  for (std::string text : {"\"\\ufffd\"", "[\"\xEF\xBF\xBD\xEF\xBF\xBD\", \"\\u2028\"]", "{\"k\\ufffd\": \"\\u0000x\"}"}) {
+  for (std::string text : {"-0.0", "[-0, -0e5]", "\"\\ufffd\"", "[\"\xEF\xBF\xBD\xEF\xBF\xBD\", \"\\u2028\"]", "{\"k\\ufffd\": \"\\u0000x\"}"}) {
     auto value = ParseJson(text);
     ASSERT_TRUE(value) << text;
     std::string written = ToJson(*value);
