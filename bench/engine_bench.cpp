@@ -6,7 +6,6 @@
 #include <sqlite3.h>
 
 #include <iostream>
-#include <memory>
 
 #include "engine/context.h"
 #include "engine/document_unit.h"
@@ -14,6 +13,7 @@
 #include "engine/functions/functions.h"
 #include "engine/operators/operators.h"
 #include "engine/posting.h"
+#include "fixture_of_size.h"
 #include "metadata/registry.h"
 #include "storage/storage.h"
 #include "quiet_stdout.h"
@@ -142,16 +142,6 @@ struct PostingFixture {
   }
 };
 
-// One fixture at a time: the registry holds one set of objects.
-PostingFixture& Fixture(int64_t per_item) {
-  static std::unique_ptr<PostingFixture> fixture;
-  if (!fixture || fixture->per_item != per_item) {
-    fixture.reset();
-    fixture = std::make_unique<PostingFixture>(per_item);
-  }
-  return *fixture;
-}
-
 void Report(benchmark::State& state, const PostingFixture& fixture) {
   state.counters["movements_per_item"] = static_cast<double>(fixture.per_item);
   state.counters["documents_per_s"] =
@@ -162,7 +152,7 @@ void Report(benchmark::State& state, const PostingFixture& fixture) {
 // record, its rows, ten balances checked, ten movements, the posted flag): the register
 // grows by ten movements each time.
 void BM_PostNewSale(benchmark::State& state) {
-  PostingFixture& fixture = Fixture(state.range(0));
+  PostingFixture& fixture = bench::FixtureOfSize<PostingFixture>(state.range(0));
   QuietStdout quiet;
   for (auto _ : state) {
     Record sale = fixture.NextSale();
@@ -206,7 +196,7 @@ void Step(sqlite3_stmt* stmt) {
 }
 
 void RawPostSale(benchmark::State& state, const char* balance_sql) {
-  PostingFixture& fixture = Fixture(state.range(0));
+  PostingFixture& fixture = bench::FixtureOfSize<PostingFixture>(state.range(0));
   RawStatements raw((fixture.dir / "vorn.db").string());
   sqlite3_stmt* begin = raw.Prepare("BEGIN IMMEDIATE");
   sqlite3_stmt* commit = raw.Prepare("COMMIT");
@@ -258,7 +248,7 @@ BENCHMARK(BM_RawPostSaleSummingHistory)->Arg(1000)->Arg(10000)->Arg(100000)->Uni
 
 // The stock balance of one good in one warehouse, as posting's check reads it.
 void BM_StockBalanceOfOneItem(benchmark::State& state) {
-  PostingFixture& fixture = Fixture(state.range(0));
+  PostingFixture& fixture = bench::FixtureOfSize<PostingFixture>(state.range(0));
   const std::map<std::string, Value> dimensions = {{"Склад", Value("Склад 1")}, {"Товар", Value("Товар 3")}};
   for (auto _ : state) benchmark::DoNotOptimize(storage::GetMovementBalance("Остатки", "Количество", dimensions));
   Report(state, fixture);
@@ -267,7 +257,7 @@ BENCHMARK(BM_StockBalanceOfOneItem)->Arg(1000)->Arg(10000)->Arg(100000)->Arg(100
 
 // The floor of it: the one raw statement on the running totals.
 void BM_RawStockBalanceOfOneItem(benchmark::State& state) {
-  PostingFixture& fixture = Fixture(state.range(0));
+  PostingFixture& fixture = bench::FixtureOfSize<PostingFixture>(state.range(0));
   RawStatements raw((fixture.dir / "vorn.db").string());
   sqlite3_stmt* balance =
       raw.Prepare(R"(SELECT SUM("Количество") FROM "Журнал_Остатки#итоги" WHERE "Склад" = 'Склад 1' AND "Товар" = 'Товар 3')");

@@ -6,9 +6,9 @@
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
-#include <memory>
 
 #include "default_config.h"
+#include "fixture_of_size.h"
 #include "engine/document_unit.h"
 #include "metadata/registry.h"
 #include "quiet_stdout.h"
@@ -70,18 +70,8 @@ struct SampleCompany {
   }
 };
 
-// One company at a time: the registry holds one configuration.
-SampleCompany& Company(int64_t per_item) {
-  static std::unique_ptr<SampleCompany> company;
-  if (!company || company->per_item != per_item) {
-    company.reset();
-    company = std::make_unique<SampleCompany>(per_item);
-  }
-  return *company;
-}
-
 void BM_PostSampleSale(benchmark::State& state) {
-  SampleCompany& company = Company(state.range(0));
+  SampleCompany& company = bench::FixtureOfSize<SampleCompany>(state.range(0));
   const std::optional<ObjectMetadata> sale = GlobalRegistry().Find("РасходнаяНакладная");
   bench::QuietStdout quiet;
   for (auto _ : state) {

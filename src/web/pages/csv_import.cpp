@@ -206,7 +206,7 @@ std::vector<csvImportRow> importRows(const ObjectMetadata& object, const std::ve
   std::vector<csvImportRow> rows;
   rows.reserve(records.size() - 1);
   for (size_t line = 1; line < records.size(); ++line) {
-    csvImportRow row{static_cast<int64_t>(line), {}};
+    csvImportRow row{static_cast<int64_t>(line), {}, {}};
     const CSVRecord& cells = records[line];
     for (size_t i = 0; i < headers.size() && i < cells.size(); ++i) {
       const std::string& header = headers[i];
