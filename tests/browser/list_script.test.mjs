@@ -15,11 +15,15 @@ const CONFIG = `
     ПОЛЕ Наименование СТРОКА
     ПОЛЕ ЭтоГруппа БУЛЕВО
     ПОЛЕ Родитель ВЫБОР Папки
+    ПОЛЕ Цена ЧИСЛО
+    ПОЛЕ Архивная БУЛЕВО
 КОНЕЦ
 `;
 
 // name, parent name
 const FOLDERS = [['Корень', ''], ['Ветка', 'Корень'], ['Лист', 'Ветка'], ['Соседка', 'Корень'], ['Отдельная', '']];
+// What the rows of the deepest folder carry, and how the list shows it.
+const LEAF = { Цена: '12.5', Архивная: '1' };
 
 let session;
 let page;
@@ -28,7 +32,8 @@ let seen;
 before(async () => {
   session = await startSignedIn(CONFIG, 'admin', 'admin-pass');
   ({ page, seen } = session);
-  await saveRecords(page, 'Папки', FOLDERS.map(([name, parent]) => ({ Наименование: name, Родитель: parent })));
+  await saveRecords(page, 'Папки', FOLDERS.map(([name, parent]) =>
+    ({ Наименование: name, Родитель: parent, ...(name === 'Лист' ? LEAF : { Цена: '3', Архивная: '0' }) })));
 });
 
 after(async () => {
@@ -65,6 +70,10 @@ test('tree toggles open one level at a time and fold everything below', async ()
   assert.equal(await toggle(1).innerText(), '▼');
   await toggle(2).click();
   await expectRows(['0:1', '1:2', '2:3', '1:4', '0:5']);
+  // Rows read on opening are shown as the first page's: amounts with two decimals, flags in words.
+  const cells = (id) => page.locator(`tr[data-id="${id}"] td`).allInnerTexts();
+  assert.ok((await cells(3)).includes('12.50') && (await cells(3)).includes('Да'), (await cells(3)).join('|'));
+  assert.ok((await cells(1)).includes('3.00') && (await cells(1)).includes('Нет'), (await cells(1)).join('|'));
 
   await toggle(1).click();
   assert.deepEqual(await visibleRows(), ['0:1', '0:5']);

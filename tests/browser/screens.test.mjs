@@ -134,3 +134,55 @@ test('the chart of accounts lists its accounts by code with their names', async 
   assert.equal(rows.length, 13);
   await page.close();
 });
+
+test('a form\'s group titles stand out, and Tab walks its fields in the order they are laid out', async () => {
+  for (const width of [1400, 390]) {
+    const page = await browser.newPage({ viewport: { width, height: 900 } });
+    await signIn(page, 'admin', 'Vorn-Admin-2025');
+    await page.goto(BASE + '/form/' + encodeURIComponent('ПриходнаяНакладная'));
+    await page.waitForLoadState('networkidle');
+
+    const titles = page.locator('.form-group-title');
+    assert.deepEqual(await titles.allInnerTexts(), ['Реквизиты', 'Итоги']);
+    const look = await titles.first().evaluate((title) => {
+      const own = getComputedStyle(title);
+      const card = getComputedStyle(title.closest('.form-group-card'));
+      const label = getComputedStyle(title.nextElementSibling.querySelector('label'));
+      return { weight: Number(own.fontWeight), background: own.backgroundColor, card: card.backgroundColor,
+        rule: own.borderBottomStyle, size: parseFloat(own.fontSize), labelSize: parseFloat(label.fontSize) };
+    });
+    assert.ok(look.weight >= 600, JSON.stringify(look));
+    assert.notEqual(look.background, look.card, 'the title has a band of its own');
+    assert.notEqual(look.rule, 'none', 'a rule parts the title from the fields');
+    assert.ok(look.size >= look.labelSize, JSON.stringify(look));
+
+    // Everything a keyboard user can reach in the form, as laid out on the screen.
+    const reachable = await page.$$eval('#dynamic-form :is(input, select, textarea, button, a[href])', (elements) =>
+      elements.filter((el) => !el.disabled && el.tabIndex >= 0 && el.getClientRects().length > 0 &&
+        getComputedStyle(el).visibility !== 'hidden').length);
+    await page.locator('#dynamic-form :is(input, select, textarea):visible').first().focus();
+    const walked = [];
+    for (let step = 0; step < 100; step++) {
+      const at = await page.evaluate(() => {
+        const el = document.activeElement;
+        if (!el || !el.closest('#dynamic-form')) return null;
+        const box = el.getBoundingClientRect();
+        return { name: el.id || el.name || el.getAttribute('data-column') || el.textContent.trim(),
+          top: box.top + window.scrollY, left: box.left, shown: box.width > 0 && box.height > 0 };
+      });
+      if (!at) break;
+      walked.push(at);
+      await page.keyboard.press('Tab');
+    }
+    const names = walked.map((at) => at.name).join(' → ');
+    assert.ok(walked.every((at) => at.shown), `focus never rests on something hidden (${width} px): ${names}`);
+    assert.equal(walked.length, reachable, `every field is reached once (${width} px): ${names}`);
+    for (let i = 1; i < walked.length; i++) {
+      const [a, b] = [walked[i - 1], walked[i]];
+      const sameLine = Math.abs(a.top - b.top) < 8;
+      assert.ok(b.top > a.top + 8 || (sameLine && b.left > a.left),
+        `${a.name} → ${b.name} goes against the layout (${width} px)`);
+    }
+    await page.close();
+  }
+});

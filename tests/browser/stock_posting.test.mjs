@@ -85,7 +85,7 @@ async function stock(page) {
   return Number(found[1]);
 }
 
-test('a refused posting writes nothing, and the corrected retry makes one document with the first number', async () => {
+test('a refused posting writes nothing, and Enter after the correction posts one document with the first number', async () => {
   const { page, seen } = session;
   await page.goto(BASE + SALE);
   await page.fill('#field_Комментарий', 'для ООО Ромашка');
@@ -109,7 +109,8 @@ test('a refused posting writes nothing, and the corrected retry makes one docume
   await page.locator('#vornErrorModal').waitFor({ state: 'hidden' });
   assert.equal(await page.locator('#field_Комментарий').inputValue(), 'для ООО Ромашка', 'what was typed is kept');
   await row.locator('[data-column="Количество"]').fill('3');
-  await Promise.all([page.waitForURL(/\/list\//), page.locator('#btn_POST').click()]);
+  // Enter repeats the refused action: the retry posts, it does not merely save.
+  await Promise.all([page.waitForURL(/\/list\//), row.locator('[data-column="Количество"]').press('Enter')]);
 
   assert.equal(seen.posts.length, 2);
   for (const post of seen.posts) assert.equal(post.body.id ?? '', '', 'both tries were a new record');
