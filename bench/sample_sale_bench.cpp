@@ -72,7 +72,7 @@ struct SampleCompany {
 
 void BM_PostSampleSale(benchmark::State& state) {
   SampleCompany& company = bench::FixtureOfSize<SampleCompany>(state.range(0));
-  const std::optional<ObjectMetadata> sale = GlobalRegistry().Find("РасходнаяНакладная");
+  const auto sale = GlobalRegistry().Find("РасходнаяНакладная");
   bench::QuietStdout quiet;
   for (auto _ : state) {
     Record record = company.NextSale();

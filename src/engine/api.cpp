@@ -176,7 +176,8 @@ ApiAnswer writeRecord(const ObjectMetadata& object, const ApiEndpointMetadata& e
                       const EndpointGate& gate) {
   if (endpoint.Schema.empty())
     return refuse(400, "Для изменения данных обязательно укажите СХЕМА в настройках эндпоинта");
-  ObjectMetadata schema = GlobalRegistry().Find(endpoint.Schema).value_or(object);
+  auto declared = GlobalRegistry().Find(endpoint.Schema);
+  const ObjectMetadata& schema = declared ? *declared : object;
   auto decoded = ParseJsonObject(body);
   if (!decoded) return refuse(400, "Неверный формат входящего JSON");
   Record record;

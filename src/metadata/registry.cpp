@@ -15,28 +15,28 @@ Status Registry::Register(const ObjectMetadata& object) {
   std::unique_lock lock(mu_);
   if (objects_.contains(object.Name))
     return Fail(fmt::format("объект с именем {} уже зарегистрирован", object.Name));
-  objects_.emplace(object.Name, object);
+  objects_.emplace(object.Name, std::make_shared<const ObjectMetadata>(object));
   return Ok();
 }
 
 std::pair<ObjectMetadata, bool> Registry::Get(const std::string& name) const {
-  std::shared_lock lock(mu_);
-  auto it = objects_.find(name);
-  if (it == objects_.end()) return {ObjectMetadata{}, false};
-  return {it->second, true};
+  auto object = Find(name);
+  if (!object) return {ObjectMetadata{}, false};
+  return {*object, true};
 }
 
-std::optional<ObjectMetadata> Registry::Find(const std::string& name) const {
-  auto [object, found] = Get(name);
-  if (!found) return std::nullopt;
-  return object;
+std::shared_ptr<const ObjectMetadata> Registry::Find(const std::string& name) const {
+  std::shared_lock lock(mu_);
+  auto it = objects_.find(name);
+  if (it == objects_.end()) return nullptr;
+  return it->second;
 }
 
 std::vector<ObjectMetadata> Registry::GetAll() const {
   std::shared_lock lock(mu_);
   std::vector<ObjectMetadata> out;
   out.reserve(objects_.size());
-  for (const auto& [name, object] : objects_) out.push_back(object);
+  for (const auto& [name, object] : objects_) out.push_back(*object);
   return out;
 }
 
@@ -44,7 +44,7 @@ std::vector<ObjectMetadata> Registry::GetAllByType(const std::string& type) cons
   std::shared_lock lock(mu_);
   std::vector<ObjectMetadata> out;
   for (const auto& [name, object] : objects_)
-    if (object.Type == type) out.push_back(object);
+    if (object->Type == type) out.push_back(*object);
   return out;
 }
 
@@ -59,7 +59,7 @@ void Registry::Clear() {
 
 void Registry::AddRole(const RoleMetadata& role) {
   std::unique_lock lock(mu_);
-  roles_[role.Name] = role;
+  roles_[role.Name] = std::make_shared<const RoleMetadata>(role);
 }
 
 void Registry::AddUser(const UserMetadata& user) {
@@ -74,16 +74,18 @@ std::pair<UserMetadata, bool> Registry::GetUser(const std::string& login) const 
   return {it->second, true};
 }
 
-std::optional<RoleMetadata> Registry::GetRole(const std::string& name) const {
+std::shared_ptr<const RoleMetadata> Registry::GetRole(const std::string& name) const {
   std::shared_lock lock(mu_);
   auto it = roles_.find(name);
-  if (it == roles_.end()) return std::nullopt;
+  if (it == roles_.end()) return nullptr;
   return it->second;
 }
 
 std::map<std::string, RoleMetadata> Registry::Roles() const {
   std::shared_lock lock(mu_);
-  return roles_;
+  std::map<std::string, RoleMetadata> out;
+  for (const auto& [name, role] : roles_) out.emplace(name, *role);
+  return out;
 }
 
 std::map<std::string, UserMetadata> Registry::Users() const {

@@ -5,7 +5,9 @@
 //
 // Thread safety: every operation takes its lock for its whole duration (mu for objects,
 // roles and users; muMenu for the menu; muLogic for handlers, functions, parser and
-// storage); no operation holds two locks at once. Returned records are copies.
+// storage); no operation holds two locks at once. Objects and roles are handed out as
+// shared read-only records (the registry is filled at start-up and read per request, so
+// a look-up copies nothing); the other returned records are copies.
 #include <functional>
 #include <map>
 #include <memory>
@@ -50,7 +52,8 @@ class Registry {
  public:
   Status Register(const ObjectMetadata& object);
   std::pair<ObjectMetadata, bool> Get(const std::string& name) const;
-  std::optional<ObjectMetadata> Find(const std::string& name) const;
+  // The registered object, or null.
+  std::shared_ptr<const ObjectMetadata> Find(const std::string& name) const;
   std::vector<ObjectMetadata> GetAll() const;
   std::vector<ObjectMetadata> GetAllByType(const std::string& type) const;
   void Clear();
@@ -58,7 +61,8 @@ class Registry {
   void AddRole(const RoleMetadata& role);
   void AddUser(const UserMetadata& user);
   std::pair<UserMetadata, bool> GetUser(const std::string& login) const;
-  std::optional<RoleMetadata> GetRole(const std::string& name) const;
+  // The declared role, or null.
+  std::shared_ptr<const RoleMetadata> GetRole(const std::string& name) const;
   std::map<std::string, RoleMetadata> Roles() const;
   std::map<std::string, UserMetadata> Users() const;
 
@@ -76,8 +80,8 @@ class Registry {
 
  private:
   mutable std::shared_mutex mu_;
-  std::unordered_map<std::string, ObjectMetadata> objects_;
-  std::map<std::string, RoleMetadata> roles_;
+  std::unordered_map<std::string, std::shared_ptr<const ObjectMetadata>> objects_;
+  std::map<std::string, std::shared_ptr<const RoleMetadata>> roles_;
   std::map<std::string, UserMetadata> users_;
 
   mutable std::shared_mutex muMenu_;

@@ -1,7 +1,7 @@
 #pragma once
 // A configured object as storage sees it: its metadata when registered, its table, and
 // the column that names its records.
-#include <optional>
+#include <memory>
 #include <string>
 
 #include "metadata/metadata.h"
@@ -10,7 +10,7 @@ namespace vorn::storage {
 
 struct ObjectInfo {
   std::string name;
-  std::optional<ObjectMetadata> meta;  // absent when the name is not registered
+  std::shared_ptr<const ObjectMetadata> meta;  // null when the name is not registered
 
   // "Журнал_" + name for registers and journals, the name otherwise.
   std::string Table() const;

@@ -140,22 +140,47 @@ std::optional<Value> EmployeeColumn(const std::string& column, const std::string
 // then would show every row to a restricted user, so the last text that could be read is
 // used instead, and with none a restricted answer is refused.
 std::mutex last_good_mu;
-std::shared_ptr<const std::string> last_good;
+std::optional<ConfigText> last_good;
 
-Result<std::shared_ptr<const std::string>> ConditionSource() {
+Result<ConfigText> ConditionSource() {
   auto config = ReadConfigText();
   std::lock_guard lock(last_good_mu);
   if (config && config->text->find_first_not_of(" \t\r\n") != std::string::npos) {
-    last_good = config->text;
-    return config->text;
+    last_good = *config;
+    return *config;
   }
   std::string reason = config ? "файл пуст" : config.error().message;
   if (last_good) {
     LogPlain("RLS", "Файл конфигурации недоступен (" + reason + "): условия доступа взяты из последней прочитанной версии");
-    return last_good;
+    return *last_good;
   }
   LogPlain("RLS", "Файл конфигурации недоступен (" + reason + "): доступ к записям закрыт");
   return Fail("Доступ запрещен: условия доступа к записям недоступны (" + reason + ")");
+}
+
+// What a role's block declares for an object, as found in one version of the text.
+struct DeclaredCondition {
+  bool role_found = false;
+  std::optional<std::string> condition;  // the restriction line's condition, before markers
+};
+
+// The declarations of every role and object asked for, searched once per version of the
+// configuration text. They hold no user's data: the markers are resolved per request.
+ConfigDerived<DeclaredCondition> declared_conditions;
+
+DeclaredCondition DeclaredFor(const ConfigText& config, const std::string& role, const std::string& object) {
+  auto search = [&](std::string_view text) {
+    DeclaredCondition declared;
+    auto block = RoleBlock(text, role);
+    if (!block) return declared;
+    declared.role_found = true;
+    declared.condition = RestrictionCondition(*block, object);
+    return declared;
+  };
+  // Only registered objects are remembered, so names from outside cannot fill the memory.
+  if (!GlobalRegistry().Find(object)) return search(*config.text);
+  // A newline separates the two names, as it can stand in neither.
+  return declared_conditions.Get(config, role + '\n' + object, search);
 }
 
 }  // namespace
@@ -211,14 +236,12 @@ Result<std::string> RowCondition(const std::string& login, const std::string& ob
     Debug("Ошибка чтения DSL: " + config.error().message);
     return std::unexpected(config.error());
   }
-  const std::string& text = **config;
-
-  auto block = RoleBlock(text, user.Role);
-  if (!block) {
+  const DeclaredCondition declared = DeclaredFor(*config, user.Role, object);
+  if (!declared.role_found) {
     Debug("Роль '" + user.Role + "' не найдена в DSL или пуста.");
     return "";
   }
-  auto found_condition = RestrictionCondition(*block, object);
+  const std::optional<std::string>& found_condition = declared.condition;
   if (!found_condition) {
     Debug("Для объекта '" + LogValue(object) + "' в роли '" + user.Role + "' нет ОГРАНИЧЕНИЕ_ДОСТУПА.");
     return "";

@@ -87,4 +87,11 @@ std::string getRepresentation(const std::string& object, const Value& value) {
   return text + " от " + representationDate(date);
 }
 
+const std::string& Representations::Of(const std::string& object, const Value& value) {
+  auto key = std::make_pair(object, ToText(value));
+  auto found = shown_.find(key);
+  if (found == shown_.end()) found = shown_.emplace(std::move(key), getRepresentation(object, value)).first;
+  return found->second;
+}
+
 }  // namespace vorn::web

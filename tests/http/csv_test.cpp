@@ -393,7 +393,7 @@ TEST_F(CSVTest, ImportIntoAPostedDocumentRepostsItOrRefusesTheRow) {
   InsertGoods({{{"Наименование", "Стол"}}});
   testing::internal::CaptureStdout();
   Record order{{"Номер", Value("З-1")}, {"Строки", Value::RecordList({{{"Товар", Value("1")}, {"Количество", Value(2.0)}}})}};
-  auto posted = SaveDocument(GlobalRegistry().Find("Заказ").value(), order, DocumentSave::With(Posting::kPost));
+  auto posted = SaveDocument(*GlobalRegistry().Find("Заказ"), order, DocumentSave::With(Posting::kPost));
   testing::internal::GetCapturedStdout();
   ASSERT_TRUE(posted) << posted.error().message;
   auto reserved = [] { return storage::GetJournalBalance("Резерв", "Количество", {}); };
@@ -424,7 +424,7 @@ TEST_F(CSVTest, ImportedDocumentRowsGoTheFormsWay) {
   InsertGoods({{{"Наименование", "Стол"}}, {{"Наименование", "Стул"}}});
   auto post = [](const std::string& object, Record record) {
     testing::internal::CaptureStdout();
-    auto posted = SaveDocument(GlobalRegistry().Find(object).value(), record, DocumentSave::With(Posting::kPost));
+    auto posted = SaveDocument(*GlobalRegistry().Find(object), record, DocumentSave::With(Posting::kPost));
     testing::internal::GetCapturedStdout();
     ASSERT_TRUE(posted) << posted.error().message;
   };
@@ -485,7 +485,7 @@ TEST_F(CSVTest, ImportsKeepTheRunningTotalsOfTheRegister) {
   for (const char* item : {"1", "2"}) {
     Record order{{"Номер", Value(std::string("З-") + item)},
                  {"Строки", Value::RecordList({{{"Товар", Value(item)}, {"Количество", Value(2.0)}}})}};
-    ASSERT_TRUE(SaveDocument(GlobalRegistry().Find("Заказ").value(), order, DocumentSave::With(Posting::kPost)));
+    ASSERT_TRUE(SaveDocument(*GlobalRegistry().Find("Заказ"), order, DocumentSave::With(Posting::kPost)));
   }
   testing::internal::GetCapturedStdout();
   auto expect_balances = [&](const std::string& step, double total) {

@@ -59,10 +59,11 @@ ListPage RestrictedList(const ObjectMetadata& object, const std::string& filter,
   if (auto rows = storage::Query(sql, params)) result.rows = std::move(*rows);
   LogPlain("RLS", fmt::format("Применено ограничение для {}: {} (Найдено строк: {})", object.Name, filter,
                               result.rows.size()));
+  Representations represent;
   for (auto& row : result.rows)
     for (const auto& field : object.Fields)
       if (field.Type == data_type::kRef && row.contains(field.Name) && !row[field.Name].IsNull())
-        row[field.Name] = Value(getRepresentation(field.RefTo, row[field.Name]));
+        row[field.Name] = Value(represent.Of(field.RefTo, row[field.Name]));
   return result;
 }
 
@@ -167,7 +168,7 @@ void handleList(const WebRequest& request, httplib::Response& response) {
   } else {
     LogPlain("UI", "Ошибка чтения списка " + name + ": " + listed.error().message);
   }
-  for (auto& row : list.rows) DecorateRow(row, *object, kAmountFragments);
+  DecorateRows(list.rows, *object, kAmountFragments);
 
   // The columns come from the form's descriptor; a list shows no new record, so the next
   // document number (a scan of the whole table) is not worked out.

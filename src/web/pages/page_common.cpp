@@ -1,5 +1,4 @@
 #include <cmath>
-#include <map>
 
 #include "core/numbers.h"
 #include "storage/storage.h"
@@ -45,14 +44,7 @@ Value TableRows(const Value& value) {
 }
 
 void ShowTableReferences(Record& record, const ObjectMetadata& object) {
-  // Rows name the same few records again and again: each is read once.
-  std::map<std::pair<std::string, std::string>, std::string> shown_once;
-  auto represent = [&](const std::string& target, const Value& value) -> const std::string& {
-    auto key = std::make_pair(target, ToText(value));
-    auto found = shown_once.find(key);
-    if (found == shown_once.end()) found = shown_once.emplace(key, getRepresentation(target, value)).first;
-    return found->second;
-  };
+  Representations represent;
   for (const auto& part : object.TableParts) {
     auto found = record.find(part.Name);
     if (found == record.end()) continue;
@@ -63,7 +55,7 @@ void ShowTableReferences(Record& record, const ObjectMetadata& object) {
       for (const auto& column : part.Columns) {
         auto cell = row.AsRecord().find(column.Name);
         if (column.Type != data_type::kRef || cell == row.AsRecord().end()) continue;
-        std::string shown = represent(column.RefTo, cell->second);
+        std::string shown = represent.Of(column.RefTo, cell->second);
         // The cell keeps the chosen record's id beside its name, so saving it again needs
         // no look-up by name.
         if (storage::ConvertID(cell->second) != 0 && shown != ToText(cell->second))

@@ -105,7 +105,7 @@ void printRecord(const WebRequest& request, httplib::Response& response, const s
                  const std::string& address_id) {
   RecordAccess access(request.user_login, name);
   if (!access.Holds("ЧТЕНИЕ")) return renderForbidden(request, response, name);
-  std::optional<ObjectMetadata> object = GlobalRegistry().Find(name);
+  auto object = GlobalRegistry().Find(name);
   if (!object) return WriteText(response, 404, "Объект не найден");
   auto id = ReadRecordID(address_id);
   if (!id) return WriteText(response, 400, id.error().message);

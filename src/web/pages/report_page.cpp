@@ -135,7 +135,7 @@ void handleReport(const WebRequest& request, httplib::Response& response) {
   Log(fmt::format("Успешно получено строк: {} (Всего по условию: {}, Время: {} мс)", rows->size(), total, elapsed));
   PrintLine(std::string(60, '='));
 
-  for (auto& row : *rows) DecorateRow(row, *report, kAmountFragments);
+  DecorateRows(*rows, *report, kAmountFragments);
   ReportPageData data = NewReportBuilder(*report, std::move(*rows), elapsed);
   data.CurrentPage = page;
   data.Limit = size;

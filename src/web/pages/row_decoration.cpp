@@ -44,64 +44,90 @@ std::optional<std::string> DocumentLink(const Record& record, const Value& value
          EscapeHTML(value.AsText()) + "</a>";
 }
 
+// What decorating the rows of one object needs, worked out once for all of its rows.
+class RowDecorator {
+ public:
+  RowDecorator(const ObjectMetadata& object, const std::vector<std::string>& amount_fragments)
+      : object_(object), amount_fragments_(amount_fragments) {
+    for (const auto& field : object.Fields) {
+      if (field.Type == data_type::kFile) files_.insert(field.Name);
+      if (field.Type == data_type::kDate || field.Type == data_type::kDateTime || field.Type == data_type::kBool)
+        typed_[field.Name] = field.Type;
+    }
+  }
+
+  void Decorate(Record& record) {
+    Record markup;
+    // Whether the row is a group, read before its flags are turned into words.
+    record["_is_group"] = Value(FlagIsSet(Get(record, "ЭтоГруппа")));
+    for (auto& [key, value] : record) {
+      if (key == "_children") {
+        // The rows of a tree are shown like the rows above them.
+        if (value.IsList())
+          for (Value& child : value.AsList())
+            if (child.IsRecord()) Decorate(child.AsRecord());
+        continue;
+      }
+      if (auto type = typed_.find(key); type != typed_.end()) {
+        if (type->second == data_type::kBool) {
+          value = Value(FlagIsSet(value) ? "Да" : "Нет");
+        } else if (value.IsText() && !value.AsText().empty()) {
+          std::string shown = formatDateForUI(value);
+          value = Value(type->second == data_type::kDate ? DateOnlyDisplay(shown) : shown);
+        }
+        continue;
+      }
+      if (key == "Номер" && object_.Type == object_type::kDocument && record.contains("_posted")) {
+        std::string text = ToText(value);
+        if (!text.empty() && text != "<nil>") {
+          value = Value(NumberMarkup(value, IsPosted(Get(record, "_posted"))));
+          markup[key] = Value(true);
+        }
+        continue;
+      }
+      if (files_.contains(key)) {
+        value = Value(FileMarkup(value));
+        markup[key] = Value(true);
+        continue;
+      }
+      if (key == "Документ") {
+        if (auto link = DocumentLink(record, value)) {
+          value = Value(*link);
+          markup[key] = Value(true);
+        }
+      }
+      if (!markup.contains(key) && isAmount(key)) {
+        std::string text = ToText(value);
+        if (!text.empty() && text != "<nil>") {
+          std::replace(text.begin(), text.end(), ',', '.');
+          if (auto number = ParseReal(text)) value = Value(fmt::format("{:.2f}", *number));
+        }
+      }
+    }
+    record[kMarkupKeys] = Value(std::move(markup));
+  }
+
+ private:
+  // The rows repeat the same keys: each is lower-cased and searched once.
+  bool isAmount(const std::string& key) {
+    auto known = amount_keys_.find(key);
+    if (known == amount_keys_.end()) known = amount_keys_.emplace(key, KeyHasFragment(key, amount_fragments_)).first;
+    return known->second;
+  }
+
+  const ObjectMetadata& object_;
+  const std::vector<std::string>& amount_fragments_;
+  std::set<std::string> files_;
+  std::map<std::string, std::string> typed_;  // dates and flags, shown as people read them
+  std::map<std::string, bool, std::less<>> amount_keys_;
+};
+
 }  // namespace
 
-void DecorateRow(Record& record, const ObjectMetadata& object, const std::vector<std::string>& amount_fragments) {
-  std::set<std::string> files;
-  std::map<std::string, std::string> typed;  // dates and flags, shown as people read them
-  for (const auto& field : object.Fields) {
-    if (field.Type == data_type::kFile) files.insert(field.Name);
-    if (field.Type == data_type::kDate || field.Type == data_type::kDateTime || field.Type == data_type::kBool)
-      typed[field.Name] = field.Type;
-  }
-  Record markup;
-  // Whether the row is a group, read before its flags are turned into words.
-  record["_is_group"] = Value(FlagIsSet(Get(record, "ЭтоГруппа")));
-  for (auto& [key, value] : record) {
-    if (key == "_children") {
-      // The rows of a tree are shown like the rows above them.
-      if (value.IsList())
-        for (Value& child : value.AsList())
-          if (child.IsRecord()) DecorateRow(child.AsRecord(), object, amount_fragments);
-      continue;
-    }
-    if (auto type = typed.find(key); type != typed.end()) {
-      if (type->second == data_type::kBool) {
-        value = Value(FlagIsSet(value) ? "Да" : "Нет");
-      } else if (value.IsText() && !value.AsText().empty()) {
-        std::string shown = formatDateForUI(value);
-        value = Value(type->second == data_type::kDate ? DateOnlyDisplay(shown) : shown);
-      }
-      continue;
-    }
-    if (key == "Номер" && object.Type == object_type::kDocument && record.contains("_posted")) {
-      std::string text = ToText(value);
-      if (!text.empty() && text != "<nil>") {
-        value = Value(NumberMarkup(value, IsPosted(Get(record, "_posted"))));
-        markup[key] = Value(true);
-      }
-      continue;
-    }
-    if (files.contains(key)) {
-      value = Value(FileMarkup(value));
-      markup[key] = Value(true);
-      continue;
-    }
-    if (key == "Документ") {
-      if (auto link = DocumentLink(record, value)) {
-        value = Value(*link);
-        markup[key] = Value(true);
-      }
-    }
-    if (!markup.contains(key) && KeyHasFragment(key, amount_fragments)) {
-      std::string text = ToText(value);
-      if (!text.empty() && text != "<nil>") {
-        std::replace(text.begin(), text.end(), ',', '.');
-        if (auto number = ParseReal(text)) value = Value(fmt::format("{:.2f}", *number));
-      }
-    }
-  }
-  record[kMarkupKeys] = Value(std::move(markup));
+void DecorateRows(std::vector<Record>& rows, const ObjectMetadata& object,
+                  const std::vector<std::string>& amount_fragments) {
+  RowDecorator decorator(object, amount_fragments);
+  for (Record& row : rows) decorator.Decorate(row);
 }
 
 }  // namespace vorn::web

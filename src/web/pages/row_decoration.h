@@ -14,11 +14,12 @@ namespace vorn::web {
 // value has become markup; every other value is escaped by the template as usual.
 inline constexpr const char* kMarkupKeys = "_markup";
 
-// Decorates every key of `record` (not the rows under "_children"): "Номер" of a document
+// Decorates every key of each row (and of the rows under "_children"): "Номер" of a document
 // record that has "_posted", the object's "ФАЙЛ" fields, "Документ" of a row that names its
 // "parent_type" and "parent_id", and keys containing one of `amount_fragments` (lower case)
 // whose value reads as a number (a decimal comma allowed). Texts put into markup are
 // escaped; stored markup is never passed through.
-void DecorateRow(Record& record, const ObjectMetadata& object, const std::vector<std::string>& amount_fragments);
+void DecorateRows(std::vector<Record>& rows, const ObjectMetadata& object,
+                  const std::vector<std::string>& amount_fragments);
 
 }  // namespace vorn::web

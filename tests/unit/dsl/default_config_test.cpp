@@ -256,9 +256,9 @@ TEST_F(DefaultConfig, RolesGrantTheRightsOfTheirJob) {
       {"Администратор", admin}, {"Менеджер", manager}, {"Бухгалтер", accountant}};
   for (const auto& [name, access] : roles) {
     auto role = registry().GetRole(name);
-    ASSERT_TRUE(role.has_value()) << name;
+    ASSERT_TRUE(role) << name;
     EXPECT_EQ(role->Access, access) << name;
-    for (const auto& [object, rights] : role->Access) EXPECT_TRUE(registry().Find(object).has_value()) << object;
+    for (const auto& [object, rights] : role->Access) EXPECT_TRUE(registry().Find(object) != nullptr) << object;
   }
   // Row filters are read from the text of the role block at request time.
   const auto& text = ConfigText();
@@ -326,7 +326,7 @@ TEST_F(DefaultConfig, EveryReferenceNamesADeclaredObject) {
       if (field.Type == data_type::kRef || field.IsSubconto) {
         EXPECT_FALSE(field.RefTo.empty() && field.Type == data_type::kRef) << where;
         if (!field.RefTo.empty()) {
-          EXPECT_TRUE(registry().Find(field.RefTo).has_value()) << where << " -> " << field.RefTo;
+          EXPECT_TRUE(registry().Find(field.RefTo) != nullptr) << where << " -> " << field.RefTo;
         }
       }
     };
@@ -908,7 +908,7 @@ TEST_F(DefaultConfig, ReportsHaveParametersQueriesAndCharts) {
       declared.insert(words[0]);
       if (words[1] == "ВЫБОР") {
         ASSERT_EQ(words.size(), 3u);
-        EXPECT_TRUE(registry().Find(words[2]).has_value()) << words[2];
+        EXPECT_TRUE(registry().Find(words[2]) != nullptr) << words[2];
       }
     }
     EXPECT_TRUE(chartSwitch);

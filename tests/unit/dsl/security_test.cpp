@@ -44,7 +44,7 @@ TEST_P(Roles, ReadRightsAsWritten) {
   auto parsed = ParseInto(registry, c.text);
   EXPECT_TRUE(parsed.errors.empty());
   auto role = registry.GetRole(c.role);
-  ASSERT_TRUE(role.has_value()) << parsed.out;
+  ASSERT_TRUE(role) << parsed.out;
   EXPECT_EQ(AccessText(*role), c.access);
   EXPECT_TRUE(role->RLS.empty());
   EXPECT_EQ(Count(parsed.out, RoleLine(c.role, c.printed_count)), 1) << parsed.out;

@@ -65,7 +65,7 @@ class DatabaseTest : public LogicTest {
     return {goods, stores, suppliers, stock, ledger, receipt, sale};
   }
 
-  ObjectMetadata Metadata(const std::string& name) { return GlobalRegistry().Find(name).value(); }
+  ObjectMetadata Metadata(const std::string& name) { return *GlobalRegistry().Find(name); }
 
   TempDir dir;
 };

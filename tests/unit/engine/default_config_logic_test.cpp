@@ -45,7 +45,7 @@ class DefaultConfigurationTest : public LogicTest {
   // A document made as the form page makes it: creation rules, the user's rows, save rules,
   // the save itself, then posting of the record as stored.
   Result<Record> EnterAndPost(const std::string& name, double quantity, double price, double amount) {
-    ObjectMetadata object = GlobalRegistry().Find(name).value();
+    ObjectMetadata object = *GlobalRegistry().Find(name);
     Value data(Record{{"Контрагент", Value(supplier)}});
     ::testing::internal::CaptureStdout();
     auto created = ExecuteLogic("ON_CREATE", data, object, {"admin"});
