@@ -301,16 +301,19 @@ class Executor {
   }
 
   // Field access: a record gives the value under the name (null when absent); null gives null.
-  TemplateValue Fields(TemplateValue value, const std::vector<std::string>& fields) {
+  // The path is followed inside `base`; only the value at its end is copied.
+  TemplateValue Fields(const TemplateValue& base, const std::vector<std::string>& fields) {
+    if (fields.empty()) return base;
+    const Value* value = &base.value;
     for (const auto& name : fields) {
-      if (value.value.IsRecord()) {
-        Value next = Get(value.value.AsRecord(), name);
-        value = TemplateValue(std::move(next));
-      } else if (!value.value.IsNull()) {
-        Fail(fmt::format("у значения типа {} нет поля {}", TypeName(value), name));
+      if (value->IsRecord()) {
+        value = &Get(value->AsRecord(), name);
+      } else if (!value->IsNull()) {
+        Fail(fmt::format("у значения типа {} нет поля {}", TypeName(value == &base.value ? base : TemplateValue(*value)),
+                         name));
       }
     }
-    return value;
+    return TemplateValue(*value);
   }
 
   TemplateValue Call(const TemplateValue& dot, const Arg& fn, std::span<const Arg> args, const TemplateValue* final) {

@@ -494,26 +494,34 @@ void AppendHtml(std::string& out, std::string_view text, bool keep_amp, bool unq
   out.append(text, start);
 }
 
+// The bytes that stand in a URL as they are: ASCII letters and digits and "-._~".
+constexpr std::array<bool, 256> kUrlUnreserved = [] {
+  std::array<bool, 256> table{};
+  for (int c = 0; c < 256; ++c)
+    table[c] = (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '-' || c == '.' ||
+               c == '_' || c == '~';
+  return table;
+}();
+
 // Percent-encodes what may not stand in a URL; with `normalize`, reserved characters and
 // existing %XX escapes are kept.
 void AppendUrlEscaped(std::string& out, std::string_view s, bool normalize) {
   static constexpr char kHex[] = "0123456789abcdef";
+  size_t kept_from = 0;
   for (size_t i = 0; i < s.size(); ++i) {
     unsigned char c = s[i];
-    bool keep = std::isalnum(c) || c == '-' || c == '.' || c == '_' || c == '~';
+    bool keep = kUrlUnreserved[c];
     if (!keep && normalize) {
       keep = std::string_view("!#$&*+,/:;=?@[]").find(static_cast<char>(c)) != std::string_view::npos ||
              (c == '%' && i + 2 < s.size() && std::isxdigit(static_cast<unsigned char>(s[i + 1])) &&
               std::isxdigit(static_cast<unsigned char>(s[i + 2])));
     }
-    if (keep) {
-      out += static_cast<char>(c);
-    } else {
-      out += '%';
-      out += kHex[c >> 4];
-      out += kHex[c & 15];
-    }
+    if (keep) continue;
+    const char escape[] = {'%', kHex[c >> 4], kHex[c & 15]};
+    out.append(s.data() + kept_from, i - kept_from).append(escape, 3);
+    kept_from = i + 1;
   }
+  out.append(s.data() + kept_from, s.size() - kept_from);
 }
 
 // A URL with a scheme other than http, https or mailto is replaced.
