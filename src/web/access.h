@@ -3,8 +3,9 @@
 //  - HasAccess: whether a user holds a right on a configured object. The role
 //    "Администратор" holds every right; "ПОЛНЫЙ" on an object grants every right on it.
 //  - RowCondition / getRLSFilter: the SQL condition that a user's rows of an object must
-//    satisfy, read afresh from the configuration file on every call (empty: no
-//    restriction); while the file is missing or empty the last text read is used.
+//    satisfy, as the configuration file declares it at the time of the call (empty: no
+//    restriction; the file is searched once per version of its text, so an edit counts
+//    from the next call); while the file is missing or empty the last text read is used.
 // Pages do not call these directly: record_access.h makes every decision from them.
 #include <string>
 
