@@ -4,6 +4,10 @@
 
 #include <gmock/gmock.h>
 
+#include <sqlite3.h>
+
+#include <atomic>
+#include <filesystem>
 #include <functional>
 #include <random>
 #include <thread>
@@ -15,10 +19,12 @@
 #include "engine/expression.h"
 #include "engine/logic.h"
 #include "engine/posting.h"
+#include "storage/maintenance.h"
 
 namespace vorn::test {
 namespace {
 
+using ::testing::Contains;
 using ::testing::HasSubstr;
 using ::testing::IsEmpty;
 
@@ -494,6 +500,113 @@ TEST_F(DocumentUnitTest, ConcurrentChangesOfOneDocumentKeepThePromise) {
   for (auto& thread : threads) thread.join();
   testing::internal::GetCapturedStdout();
   EXPECT_THAT(Violations(), IsEmpty());
+}
+
+// Copies made again and again while threads post, repost and unpost documents: each copy
+// opens, passes the integrity check and holds every posted document with exactly its
+// movements (and running totals that are their sums), whatever moment it was taken at.
+TEST_F(DocumentUnitTest, ABackupTakenWhilePostingsRunHoldsEachPostedDocumentWithExactlyItsMovements) {
+  ASSERT_TRUE(Save("Поступление", Document({{table, 1000}}), Posting::kPost));
+  const ObjectMetadata receipt = Metadata("Поступление"), sale = Metadata("Реализация");
+  auto posted = [] {
+    auto rows = Select("SELECT (SELECT COUNT(*) FROM \"Поступление\" WHERE _posted = 1) + "
+                       "(SELECT COUNT(*) FROM \"Реализация\" WHERE _posted = 1) AS n");
+    return rows.empty() ? -1 : Get(rows[0], "n").AsInt();
+  };
+  const int64_t before = posted();
+  std::atomic<int> copies_made = 0, posters_running = 3;
+  std::vector<std::string> copies;
+  testing::internal::CaptureStdout();
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 3; ++t) {
+    threads.emplace_back([&, t] {
+      std::mt19937 random(t);
+      std::vector<int64_t> mine;
+      // Until enough copies were taken in the middle of the postings.
+      for (int i = 0; i < 30 || copies_made < 5; ++i) {
+        const ObjectMetadata& meta = random() % 3 ? receipt : sale;
+        Record record = Document({{table, double(1 + random() % 5)}, {table, double(1 + random() % 3)}});
+        switch (random() % 4) {
+          case 0:
+          case 1:
+            if (auto id = SaveDocument(meta, record, DocumentSave::With(Posting::kPost)))
+              mine.push_back(*id);
+            break;
+          case 2:  // an earlier one posted again with other rows
+            if (mine.empty() || meta.Name != receipt.Name) break;
+            record["id"] = Value(mine[random() % mine.size()]);
+            (void)SaveDocument(receipt, record, DocumentSave::With(Posting::kPost));
+            break;
+          case 3:
+            if (!mine.empty()) (void)UnpostDocument(receipt, Value(mine[random() % mine.size()]), "tester");
+            break;
+        }
+      }
+      --posters_running;
+    });
+  }
+  threads.emplace_back([&] {
+    while (posters_running > 0) {
+      auto made = storage::CreateBackup(storage::kBackupManual);
+      if (!made) ADD_FAILURE() << made.error().message;
+      if (!made) break;
+      copies.push_back(made->name);
+      ++copies_made;
+    }
+  });
+  for (auto& thread : threads) thread.join();
+  testing::internal::GetCapturedStdout();
+  const int64_t after = posted();
+  EXPECT_THAT(Violations(), IsEmpty());
+  const std::filesystem::path folder = storage::BackupFolder();
+  ASSERT_GE(copies.size(), 5u);
+
+  auto integrity = [](const std::filesystem::path& file) {
+    sqlite3* db = nullptr;
+    std::string result = "cannot open";
+    if (sqlite3_open_v2(Utf8FromPath(file).c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+      result.clear();
+      (void)sqlite3_exec(db, "PRAGMA integrity_check",
+                         [](void* out, int, char** values, char**) {
+                           *static_cast<std::string*>(out) += values[0] ? values[0] : "";
+                           return 0;
+                         },
+                         &result, nullptr);
+    }
+    sqlite3_close(db);
+    return result;
+  };
+  auto open = [](const std::filesystem::path& file) {
+    storage::Disconnect();
+    testing::internal::CaptureStdout();
+    auto connected = storage::Connect(Utf8FromPath(file));
+    testing::internal::GetCapturedStdout();
+    return static_cast<bool>(connected);
+  };
+  int taken_midway = 0;
+  for (const auto& name : copies) {
+    EXPECT_EQ(integrity(folder / name), "ok") << name;
+    ASSERT_TRUE(open(folder / name)) << name;
+    EXPECT_THAT(Violations(), IsEmpty()) << name;
+    const int64_t in_copy = posted();
+    EXPECT_GE(in_copy, before) << name;
+    if (in_copy > before && in_copy != after) ++taken_midway;
+  }
+  EXPECT_GT(taken_midway, 0) << "no copy was taken while documents were being posted";
+
+  // A copy missing one movement of a posted document is caught.
+  const std::filesystem::path damaged = folder / copies.back();
+  storage::Disconnect();
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open(Utf8FromPath(damaged).c_str(), &db), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(db,
+                         "DELETE FROM \"Журнал_ОстаткиТоваров\" WHERE id = (SELECT MAX(id) FROM "
+                         "\"Журнал_ОстаткиТоваров\")",
+                         nullptr, nullptr, nullptr),
+            SQLITE_OK);
+  sqlite3_close(db);
+  ASSERT_TRUE(open(damaged));
+  EXPECT_THAT(Violations(), Contains(HasSubstr("missing movement")));
 }
 
 TEST(SelfContainingValue, IsWrittenAsTextAndJsonWithoutEndlessRecursion) {
