@@ -11,10 +11,12 @@ namespace vorn::app {
 
 void StopServing(Engine& engine, DailyBackups& backups) {
   LogPlain("Сервер", "Завершение работы: новые запросы не принимаются, текущие завершаются...");
-  if (!web::StopServer(kRequestsFinishWait))
-    LogPlain("Сервер", fmt::format("Не все запросы завершились за {} мс.", kRequestsFinishWait.count()));
+  // From here on neither a request nor a scheduled job starts; the ones running finish.
+  web::StopAccepting();
   engine.scheduler.Stop();
   backups.Stop();
+  if (!web::WaitForServerEnd(kRequestsFinishWait))
+    LogPlain("Сервер", fmt::format("Не все запросы завершились за {} мс.", kRequestsFinishWait.count()));
   if (auto closed = storage::Close(); !closed)
     LogPlain("Сервер", "Ошибка закрытия базы данных: " + closed.error().message);
   LogPlain("Сервер", "Работа завершена.");

@@ -36,9 +36,10 @@ bool OpenDatabase(const std::filesystem::path& base);
 // collections and documents. Returns false in limited mode (the load failed).
 bool LoadConfiguration(Engine& engine, const std::filesystem::path& base);
 
-// The orderly end of the serving process: no new requests, the ones in flight finished
-// (waiting at most kRequestsFinishWait), the scheduler and the daily backups stopped, the
-// write-ahead log written back into the database and the database closed.
+// The orderly end of the serving process: no new requests and no new scheduled jobs, the
+// scheduler and the daily backups stopped, the requests in flight finished (waiting at most
+// kRequestsFinishWait), the write-ahead log written back into the database and the database
+// closed.
 void StopServing(Engine& engine, DailyBackups& backups);
 
 // "." joined with the relative path the way the console shows it ("./dsl_scripts/main.vorn").

@@ -289,10 +289,15 @@ void StartServer(const Router& routes, int port) {
   }).detach();
 }
 
-bool StopServer(std::chrono::milliseconds wait) {
+void StopAccepting() {
+  ProcessServer& process = Process();
+  std::lock_guard lock(process.mu);
+  if (process.server) process.server->Stop();
+}
+
+bool WaitForServerEnd(std::chrono::milliseconds wait) {
   ProcessServer& process = Process();
   std::unique_lock lock(process.mu);
-  if (process.server) process.server->Stop();
   return process.ended_cv.wait_for(lock, wait, [&] { return process.ended; });
 }
 

@@ -52,9 +52,12 @@ class WebServer {
 // with the reason to standard error and ends the process with status 1.
 void StartServer(const Router& routes, int port);
 
-// Stops the server of StartServer: no connection is accepted any more, the requests in
-// flight are answered, idle keep-alive connections are closed. True when all of that ended
-// within `wait` (false also when no server was started).
-bool StopServer(std::chrono::milliseconds wait);
+// Stops the server of StartServer from accepting connections; the requests in flight go on
+// being answered and idle keep-alive connections are closed.
+void StopAccepting();
+
+// Waits at most `wait` for the server of StartServer to end after StopAccepting. True when
+// it ended (false also when no server was started).
+bool WaitForServerEnd(std::chrono::milliseconds wait);
 
 }  // namespace vorn::web
