@@ -11,10 +11,24 @@
 namespace vorn::test {
 namespace {
 
+// AddressSanitizer surrounds every local with guard zones, which makes each frame several
+// times larger than in the program as shipped.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr size_t kFrameGrowth = 4;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr size_t kFrameGrowth = 4;
+#else
+constexpr size_t kFrameGrowth = 1;
+#endif
+#else
+constexpr size_t kFrameGrowth = 1;
+#endif
+
 void RunOnSmallStack(const std::function<void()>& body) {
   pthread_attr_t attr;
   pthread_attr_init(&attr);
-  pthread_attr_setstacksize(&attr, 1024 * 1024);
+  pthread_attr_setstacksize(&attr, kFrameGrowth * 1024 * 1024);
   pthread_t thread;
   auto trampoline = [](void* arg) -> void* {
     (*static_cast<const std::function<void()>*>(arg))();
