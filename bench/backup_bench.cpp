@@ -1,5 +1,6 @@
 // Backups of a 100 MB database: making one copy (online backup, integrity check, rename)
-// while nothing else runs, and while another thread keeps saving records.
+// while nothing else runs, and while another thread keeps saving records; the integrity
+// check alone.
 #include <benchmark/benchmark.h>
 
 #include <atomic>
@@ -78,6 +79,19 @@ void BM_Backup100MB(benchmark::State& state) {
   if (writing) state.counters["saves_during"] = static_cast<double>(saved);
 }
 BENCHMARK(BM_Backup100MB)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+
+// The check each copy gets before it is named, alone: PRAGMA integrity_check of the database.
+void BM_IntegrityCheck100MB(benchmark::State& state) {
+  Shared();
+  for (auto _ : state) {
+    auto rows = storage::QueryRaw("PRAGMA integrity_check");
+    if (!rows || rows->size() != 1) {
+      state.SkipWithError("integrity_check failed");
+      break;
+    }
+  }
+}
+BENCHMARK(BM_IntegrityCheck100MB)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
 }  // namespace
 }  // namespace vorn
