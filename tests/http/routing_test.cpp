@@ -124,10 +124,13 @@ TEST_F(Routing, SettingsOpensTheFirstSettingsRecord) {
 }
 
 // Each kept-alive connection holds a worker while open; 64 of them at once are all served
-// at once, not after others' keep-alive ends.
+// at once, not after others' keep-alive ends. They come from an address of their own: the
+// server may not yet have counted the sign-in's connection as closed, and 64 is also the
+// most one address may hold.
 TEST_F(Routing, SixtyFourKeptAliveClientsAreAllServed) {
   std::vector<std::unique_ptr<Connection>> clients;
-  for (int i = 0; i < 64; ++i) clients.push_back(std::make_unique<Connection>(port, std::chrono::seconds(3)));
+  for (int i = 0; i < 64; ++i)
+    clients.push_back(std::make_unique<Connection>(port, std::chrono::seconds(3), "127.0.0.2"));
   for (auto& c : clients) ASSERT_TRUE(c->Send("GET /static/js/timer.js HTTP/1.1\r\nHost: localhost\r\n\r\n"));
   int served = 0;
   for (auto& c : clients) served += RawStatus(c->Answer()) == 200;

@@ -66,8 +66,19 @@ httplib::Headers WebTest::WithSession(const std::string& id) { return {{"Cookie"
 
 namespace {
 
-int Connect(int port) {
+// A connection to the test server from `from` (a loopback address), or from the system's
+// choice when it is empty.
+int Connect(int port, const std::string& from = "") {
   int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+  if (!from.empty()) {
+    sockaddr_in source{};
+    source.sin_family = AF_INET;
+    if (::inet_pton(AF_INET, from.c_str(), &source.sin_addr) != 1 ||
+        ::bind(fd, reinterpret_cast<sockaddr*>(&source), sizeof source) != 0) {
+      ::close(fd);
+      return -1;
+    }
+  }
   sockaddr_in addr{};
   addr.sin_family = AF_INET;
   addr.sin_port = htons(static_cast<uint16_t>(port));
@@ -103,7 +114,7 @@ std::string WebTest::Raw(const std::string& request) const {
   return answer;
 }
 
-Connection::Connection(int port, std::chrono::seconds wait) : fd_(Connect(port)) {
+Connection::Connection(int port, std::chrono::seconds wait, const std::string& from) : fd_(Connect(port, from)) {
   if (fd_ >= 0 && wait.count() > 0) {
     timeval tv{static_cast<time_t>(wait.count()), 0};
     ::setsockopt(fd_, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);

@@ -49,8 +49,9 @@ int RawStatus(const std::string& answer);
 // One client connection kept open across requests.
 class Connection {
  public:
-  // `wait` bounds each wait for the server (0: none).
-  explicit Connection(int port, std::chrono::seconds wait = std::chrono::seconds(0));
+  // `wait` bounds each wait for the server (0: none); `from` is the loopback address it
+  // comes from ("127.0.0.2"), empty for the system's choice.
+  explicit Connection(int port, std::chrono::seconds wait = std::chrono::seconds(0), const std::string& from = "");
   ~Connection();
   bool Send(const std::string& bytes);
   // One answer: status line and headers, and the body of its Content-Length. Empty when
