@@ -101,6 +101,9 @@ class Reader {
         break;
       }
       if (c == '\r' && pos_ + 1 < text_.size() && text_[pos_ + 1] == '\n') {
+        // Carriage returns just before the break belong to it: a cell never holds CR LF,
+        // which would read back as LF once written.
+        while (!cell.empty() && cell.back() == '\r') cell.pop_back();
         cell += '\n';
         pos_ += 2;
         ++line_;

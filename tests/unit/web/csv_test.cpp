@@ -62,12 +62,27 @@ TEST(CSV, ReadsWhatSpreadsheetsWrite) {
       {"a;b\n1;2\r", {{"a", "b"}, {"1", "2"}}},
       {"a;b\n1;\n", {{"a", "b"}, {"1", ""}}},
       {"a;b\n\"x\r\ny\";\"\"\n", {{"a", "b"}, {"x\ny", ""}}},
+      // Carriage returns just before a line break inside quotes belong to the break.
+      {"a\n\"x\r\r\ny\r\r\r\n\"\n", {{"a"}, {"x\ny\n"}}},
       {"\xEF\xBB\xBFid;b\n1;2\n", {{"\xEF\xBB\xBFid", "b"}, {"1", "2"}}},
   };
   for (const Case& c : cases) {
     auto read = ReadCSV(c.text);
     ASSERT_TRUE(read) << c.text << ": " << read.error().message;
     EXPECT_EQ(*read, c.records) << c.text;
+  }
+}
+
+// Whatever was read, written again, reads back the same.
+TEST(CSV, ReadRecordsWrittenAgainReadBackTheSame) {
+  for (std::string text : {"\"\r\r\n\"", "\"a\rb\";c\r\rd\n", "x\r\r\n\"\r\"\n", " a;\"\r\n\r\"\n"}) {
+    auto read = ReadCSV(text);
+    ASSERT_TRUE(read) << text << ": " << read.error().message;
+    std::string written;
+    for (const auto& record : *read) WriteCSVRecord(written, record);
+    auto again = ReadCSV(written);
+    ASSERT_TRUE(again) << written << ": " << again.error().message;
+    EXPECT_EQ(*again, *read) << text;
   }
 }
 
