@@ -1,5 +1,7 @@
 #include "engine/logic.h"
 
+#include <algorithm>
+
 #include <fmt/format.h>
 
 #include "core/log.h"
@@ -26,9 +28,12 @@ Status RunRules(const std::string& event, const Value& data, const ObjectMetadat
     if (auto checked = checkAndFixKopecks(data, object); !checked) return checked;
     if (auto checked = CheckPayment(data, object); !checked) return checked;
   }
+  // The line Context::Log writes; logged before the context is made, since without a rule
+  // of the event none is made (it costs a read of the constants and a copy of the object).
+  LogStamped("SYS", LogValue(fmt::format("Начало выполнения ЛОГИКИ для {}: {}", object.Name, event)));
+  if (std::ranges::none_of(object.Rules, [&](const LogicRule& rule) { return rule.Event == event; })) return Ok();
   Actor actor = ResolveActor(user);
   auto context = NewContext(object, actor.user, actor.role);
-  context->Log(fmt::format("Начало выполнения ЛОГИКИ для {}: {}", object.Name, event));
   if (!data.IsNull()) context->SetVar(var::kData, data);
 
   for (const auto& rule : object.Rules) {
