@@ -3,6 +3,7 @@
 #include "engine/balance_control.h"
 #include "engine/logic.h"
 #include "engine/posting.h"
+#include "metadata/tables.h"
 #include "storage/storage.h"
 
 namespace vorn {
@@ -25,6 +26,17 @@ std::optional<Record> Stored(const ObjectMetadata& object, const Value& id) {
   return std::move(*stored);
 }
 
+// The id and posted flag of the stored document, or nothing when there is none under `id`:
+// all a save needs to know of it.
+std::optional<Record> StoredState(const ObjectMetadata& object, const Value& id) {
+  if (Blank(id)) return std::nullopt;
+  auto rows = storage::Query(
+      "SELECT id, _posted FROM " + storage::QuoteIdentifier(ObjectTableName(object.Name, object.Type)) + " WHERE id = ?",
+      {id});
+  if (!rows || rows->empty()) return std::nullopt;
+  return std::move(rows->front());
+}
+
 // Runs `remove`, which takes movements of document `document` `id` away, and refuses what
 // that leaves below zero in a controlled balance.
 Status RemoveMovements(const std::string& document, const std::optional<Value>& id,
@@ -40,8 +52,8 @@ Result<int64_t> SaveUnit(const ObjectMetadata& object, Value& data, const Docume
   if (how.prepare)
     if (auto prepared = how.prepare(record); !prepared) return std::unexpected(prepared.error());
   const bool document = IsDocument(object);
-  std::optional<Record> stored = Stored(object, Get(record, "id"));
-  const bool was_posted = document && stored && DocumentPosted(*stored);
+  std::optional<Record> stored = document ? StoredState(object, Get(record, "id")) : std::nullopt;
+  const bool was_posted = stored && DocumentPosted(*stored);
   const bool post = document && (how.posting == Posting::kPost || (how.posting == Posting::kKeep && was_posted));
   if (post && !how.may_post) return Fail("Доступ запрещен: нет прав на проведение");
   std::optional<BalanceGuard> guard;
