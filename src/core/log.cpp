@@ -4,6 +4,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdlib>
+#include <limits>
 #include <mutex>
 #include <thread>
 #include <unordered_map>
@@ -156,14 +157,29 @@ const char* TagColour(std::string_view tag) {
 }  // namespace
 
 std::string StampedLine(std::string_view tag, std::string_view message) {
-  DateTime now = Now();
-  std::string stamp = FormatDateTime(now, "%Y-%m-%d %H:%M:%S");
+  using std::chrono::floor;
+  const auto since_epoch = std::chrono::system_clock::now().time_since_epoch();
+  const auto whole = floor<std::chrono::seconds>(since_epoch);
+  const int64_t second = whole.count();
+  // The local time of a second is worked out once: lines come many to a second.
+  thread_local int64_t stamped_second = std::numeric_limits<int64_t>::min();
+  thread_local std::string second_text;
+  if (second != stamped_second) {
+    second_text = FormatDateTime(LocalTime(second), "%Y-%m-%d %H:%M:%S");
+    stamped_second = second;
+  }
+  std::string line;
+  line.reserve(48 + tag.size() + message.size());
+  line += "[\x1b[36m";
+  line += second_text;
   if (tag == "SYS" || tag == "DEBUG") {
     char ms[8];
-    std::snprintf(ms, sizeof ms, ".%03d", now.nanos / 1'000'000);
-    stamp += ms;
+    std::snprintf(ms, sizeof ms, ".%03d", static_cast<int>(floor<std::chrono::milliseconds>(since_epoch - whole).count()));
+    line += ms;
   }
-  std::string line = "[\x1b[36m" + stamp + "\x1b[0m] [\x1b[" + TagColour(tag) + "m";
+  line += "\x1b[0m] [\x1b[";
+  line += TagColour(tag);
+  line += 'm';
   line += tag;
   line += "\x1b[0m] ";
   line += message;
