@@ -173,9 +173,11 @@ std::string StampedLine(std::string_view tag, std::string_view message) {
   line += "[\x1b[36m";
   line += second_text;
   if (tag == "SYS" || tag == "DEBUG") {
-    char ms[8];
-    std::snprintf(ms, sizeof ms, ".%03d", static_cast<int>(floor<std::chrono::milliseconds>(since_epoch - whole).count()));
-    line += ms;
+    const auto ms = static_cast<int>(floor<std::chrono::milliseconds>(since_epoch - whole).count());
+    line += '.';
+    line += static_cast<char>('0' + ms / 100);
+    line += static_cast<char>('0' + ms / 10 % 10);
+    line += static_cast<char>('0' + ms % 10);
   }
   line += "\x1b[0m] [\x1b[";
   line += TagColour(tag);
