@@ -159,30 +159,32 @@ void Statement::Release() {
 }
 
 Status Statement::Bind(const std::vector<Value>& params) {
-  for (size_t i = 0; i < params.size(); ++i) {
-    const Value& value = params[i];
-    int index = static_cast<int>(i + 1);
-    int rc = SQLITE_OK;
-    if (value.IsNull()) {
-      rc = sqlite3_bind_null(stmt_, index);
-    } else if (value.IsInt()) {
-      rc = sqlite3_bind_int64(stmt_, index, value.AsInt());
-    } else if (value.IsReal()) {
-      rc = sqlite3_bind_double(stmt_, index, value.AsReal());
-    } else if (value.IsText()) {
-      const std::string& text = value.AsText();
-      rc = sqlite3_bind_text(stmt_, index, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
-    } else if (value.IsBool()) {
-      rc = sqlite3_bind_int64(stmt_, index, value.AsBool() ? 1 : 0);
-    } else if (value.IsDateTime()) {
-      std::string text = FormatDateTime(value.AsDateTime(), "%Y-%m-%d %H:%M:%S");
-      rc = sqlite3_bind_text(stmt_, index, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
-    } else {
-      return Fail(fmt::format("значение параметра {} нельзя записать в базу данных: {}", index,
-                              value.IsList() ? "список" : "структура"));
-    }
-    if (rc != SQLITE_OK) return Fail(conn_->LastError());
+  for (size_t i = 0; i < params.size(); ++i)
+    if (auto bound = Bind(static_cast<int>(i + 1), params[i]); !bound) return bound;
+  return Ok();
+}
+
+Status Statement::Bind(int index, const Value& value) {
+  int rc = SQLITE_OK;
+  if (value.IsNull()) {
+    rc = sqlite3_bind_null(stmt_, index);
+  } else if (value.IsInt()) {
+    rc = sqlite3_bind_int64(stmt_, index, value.AsInt());
+  } else if (value.IsReal()) {
+    rc = sqlite3_bind_double(stmt_, index, value.AsReal());
+  } else if (value.IsText()) {
+    const std::string& text = value.AsText();
+    rc = sqlite3_bind_text(stmt_, index, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
+  } else if (value.IsBool()) {
+    rc = sqlite3_bind_int64(stmt_, index, value.AsBool() ? 1 : 0);
+  } else if (value.IsDateTime()) {
+    std::string text = FormatDateTime(value.AsDateTime(), "%Y-%m-%d %H:%M:%S");
+    rc = sqlite3_bind_text(stmt_, index, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
+  } else {
+    return Fail(fmt::format("значение параметра {} нельзя записать в базу данных: {}", index,
+                            value.IsList() ? "список" : "структура"));
   }
+  if (rc != SQLITE_OK) return Fail(conn_->LastError());
   return Ok();
 }
 
@@ -533,7 +535,7 @@ Status WriteScope::Begin(bool transaction) {
   if (active_transaction && active_transaction->db == db_.get()) {
     conn_ = active_transaction->conn;
     int index = active_transaction->depth;
-    if (auto begun = conn_->Execute(fmt::format("SAVEPOINT sp{}", index)); !begun) return std::unexpected(begun.error());
+    if (auto begun = conn_->Execute("SAVEPOINT sp" + std::to_string(index)); !begun) return std::unexpected(begun.error());
     savepoint_ = index;
     ++active_transaction->depth;
     done_ = false;
@@ -569,7 +571,7 @@ Status WriteScope::Commit() {
     return Ok();
   }
   if (done_) return Ok();  // autocommit mode: nothing to commit
-  auto committed = savepoint_ >= 0 ? conn_->Execute(fmt::format("RELEASE sp{}", savepoint_)) : conn_->Execute("COMMIT");
+  auto committed = savepoint_ >= 0 ? conn_->Execute("RELEASE sp" + std::to_string(savepoint_)) : conn_->Execute("COMMIT");
   if (savepoint_ < 0) conn_->SettleCommit();
   if (!committed) return std::unexpected(committed.error());
   done_ = true;

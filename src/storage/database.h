@@ -45,6 +45,8 @@ class Statement {
   // Binds the values to ?1..?n by kind (integer, real, text, boolean as 1/0, date-time as
   // local "YYYY-MM-DD HH:MM:SS", null); lists and records cannot be bound.
   Status Bind(const std::vector<Value>& params);
+  // Binds one value to ?index (from 1), as above.
+  Status Bind(int index, const Value& value);
   // One step: true with a row, false when done.
   Result<bool> Step();
   // Steps to the end and returns every row as a record: NULL as the empty text, text in a

@@ -51,7 +51,7 @@ void normaliseFields(const std::vector<FieldMetadata>& fields, Record& record) {
 
 }  // namespace
 
-Record WithStoredFieldValues(const std::shared_ptr<const ObjectMetadata>& object, Record record) {
+Record WithStoredFieldValues(const ObjectMetadata* object, Record record) {
   if (!object) return record;
   normaliseFields(object->Fields, record);
   for (const TablePartMetadata& part : object->TableParts) {

@@ -2,19 +2,26 @@
 #include "metadata/registry.h"
 #include "metadata/tables.h"
 #include "storage/object_info.h"
+#include "storage/sql_text.h"
 #include "storage/storage.h"
 
 namespace vorn::storage {
 
+void AppendQuotedIdentifier(std::string& out, std::string_view name) {
+  out += '"';
+  for (size_t quote = name.find('"'); quote != std::string_view::npos; quote = name.find('"')) {
+    out.append(name.substr(0, quote + 1));
+    out += '"';
+    name.remove_prefix(quote + 1);
+  }
+  out.append(name);
+  out += '"';
+}
+
 std::string QuoteIdentifier(std::string_view name) {
   std::string out;
   out.reserve(name.size() + 2);
-  out += '"';
-  for (char c : name) {
-    if (c == '"') out += '"';
-    out += c;
-  }
-  out += '"';
+  AppendQuotedIdentifier(out, name);
   return out;
 }
 

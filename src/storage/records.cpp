@@ -55,16 +55,31 @@ std::optional<std::string> StorageDateTime(const std::string& text) {
 
 namespace {
 
+// Runs `sql` with the values of `record` bound in key order, then `last` when given.
+Result<int64_t> executeWithValues(Connection& conn, const std::string& sql, const Record& record,
+                                  const Value* last = nullptr) {
+  auto stmt = conn.Prepare(sql);
+  if (!stmt) return std::unexpected(stmt.error());
+  int index = 0;
+  for (const auto& [key, value] : record)
+    if (auto bound = stmt->Bind(++index, value); !bound) return std::unexpected(bound.error());
+  if (last)
+    if (auto bound = stmt->Bind(++index, *last); !bound) return std::unexpected(bound.error());
+  return stmt->Run();
+}
+
 Result<int64_t> updateData(Connection& conn, const std::string& table, int64_t id, const Record& record) {
-  std::vector<std::string> assignments;
-  std::vector<Value> values;
-  for (const auto& [key, value] : record) {
-    assignments.push_back(QuoteIdentifier(key) + " = ?");
-    values.push_back(value);
+  std::string sql = "UPDATE ";
+  AppendQuotedIdentifier(sql, table);
+  sql += " SET ";
+  for (auto it = record.begin(); it != record.end(); ++it) {
+    if (it != record.begin()) sql += ", ";
+    AppendQuotedIdentifier(sql, it->first);
+    sql += " = ?";
   }
-  values.emplace_back(id);
-  return conn.Execute(fmt::format("UPDATE {} SET {} WHERE id = ?", QuoteIdentifier(table), Join(assignments, ", ")),
-                      values);
+  sql += " WHERE id = ?";
+  const Value row_id(id);
+  return executeWithValues(conn, sql, record, &row_id);
 }
 
 Result<bool> RowExists(Connection& conn, const std::string& table, int64_t id) {
@@ -109,16 +124,17 @@ Result<int64_t> insertData(Connection& conn, const std::string& table, const Rec
     if (!done) return std::unexpected(done.error());
     return static_cast<int64_t>(sqlite3_last_insert_rowid(conn.handle()));
   }
-  std::vector<std::string> columns;
-  std::vector<Value> values;
-  for (const auto& [key, value] : record) {
-    columns.push_back(QuoteIdentifier(key));
-    values.push_back(value);
+  std::string sql = "INSERT INTO ";
+  AppendQuotedIdentifier(sql, table);
+  sql += " (";
+  for (auto it = record.begin(); it != record.end(); ++it) {
+    if (it != record.begin()) sql += ", ";
+    AppendQuotedIdentifier(sql, it->first);
   }
-  std::vector<std::string> marks(columns.size(), "?");
-  auto done = conn.Execute(
-      fmt::format("INSERT INTO {} ({}) VALUES ({})", QuoteIdentifier(table), Join(columns, ", "), Join(marks, ", ")),
-      values);
+  sql += ") VALUES (?";
+  for (size_t i = 1; i < record.size(); ++i) sql += ", ?";
+  sql += ')';
+  auto done = executeWithValues(conn, sql, record);
   if (!done) return std::unexpected(done.error());
   return static_cast<int64_t>(sqlite3_last_insert_rowid(conn.handle()));
 }
@@ -173,29 +189,29 @@ Status KeepNumberUnique(Connection& conn, const ObjectMetadata& meta, const std:
                           ToText(number->second), meta.Name, **taken));
 }
 
-// `back`: the caller's record, given what the database now holds where the save changed it.
-Result<int64_t> SaveRecord(const std::string& object, const Record& record, Record* back) {
+// `meta`: the registered object, null for a plain table. `back`: the caller's record, given
+// what the database now holds where the save changed it.
+Result<int64_t> SaveRecord(const std::string& object, const ObjectMetadata* meta, const Record& record, Record* back) {
   WriteScope tx;
   if (auto begun = tx.Begin(); !begun) return std::unexpected(begun.error());
   Connection& conn = tx.conn();
-  const ObjectInfo info = LookUp(object);
-  const std::string table = info.Table();
+  const std::string table = meta ? ObjectTableName(object, meta->Type) : object;
 
-  Record main;
+  Record main = WithStoredFieldValues(meta, record);
   std::vector<std::pair<std::string, Value>> parts;
-  for (const auto& [key, value] : WithStoredFieldValues(info.meta, record)) {
-    if (value.IsList()) {
-      parts.emplace_back(key, value);
-    } else if (value.IsText()) {
-      auto rewritten = StorageDateTime(value.AsText());
-      main.emplace(key, rewritten ? Value(std::move(*rewritten)) : value);
-    } else {
-      main.emplace(key, value);
+  for (auto it = main.begin(); it != main.end();) {
+    if (it->second.IsList()) {
+      parts.emplace_back(it->first, std::move(it->second));
+      it = main.erase(it);
+      continue;
     }
+    if (it->second.IsText())
+      if (auto rewritten = StorageDateTime(it->second.AsText())) it->second = Value(std::move(*rewritten));
+    ++it;
   }
 
-  if (info.meta) {
-    for (const auto& field : info.meta->Fields) {
+  if (meta) {
+    for (const auto& field : meta->Fields) {
       if (field.Type != data_type::kRef || field.RefTo.empty()) continue;
       auto it = main.find(field.Name);
       if (it == main.end() || Blank(it->second) || !ParseInt(ToText(it->second))) continue;
@@ -203,7 +219,7 @@ Result<int64_t> SaveRecord(const std::string& object, const Record& record, Reco
     }
   }
 
-  const bool numbered = info.meta && !info.meta->NumberingTemplate.empty() && !info.meta->NumberingField.empty();
+  const bool numbered = meta && !meta->NumberingTemplate.empty() && !meta->NumberingField.empty();
   int64_t id = 0;
   auto given = main.find("id");
   // Numeric zero means "new" as well, as it does for the form page.
@@ -212,15 +228,15 @@ Result<int64_t> SaveRecord(const std::string& object, const Record& record, Reco
     if (id == 0) return Fail(fmt::format("неверный идентификатор записи: {}", ToText(given->second)));
     main.erase(given);
     if (numbered)
-      if (auto unique = KeepNumberUnique(conn, *info.meta, table, main, id, false); !unique)
+      if (auto unique = KeepNumberUnique(conn, *meta, table, main, id, false); !unique)
         return std::unexpected(unique.error());
     if (auto saved = SaveExisting(conn, object, table, id, main); !saved) return std::unexpected(saved.error());
   } else {
     if (numbered) {
-      auto number = main.find(info.meta->NumberingField);
+      auto number = main.find(meta->NumberingField);
       if (number == main.end() || number->second.IsNull() || (number->second.IsText() && number->second.AsText().empty()))
-        main[info.meta->NumberingField] = Value(GenerateNextNumber(*info.meta));
-      if (auto unique = KeepNumberUnique(conn, *info.meta, table, main, 0, true); !unique)
+        main[meta->NumberingField] = Value(GenerateNextNumber(*meta));
+      if (auto unique = KeepNumberUnique(conn, *meta, table, main, 0, true); !unique)
         return std::unexpected(unique.error());
     }
     main.erase("id");
@@ -236,26 +252,28 @@ Result<int64_t> SaveRecord(const std::string& object, const Record& record, Reco
   const bool had_id = record.count("id") > 0;
   for (const auto& [name, list] : parts) {
     const std::string part_table = TablePartTableName(object, name);
-    if (had_id) conn.Execute(fmt::format("DELETE FROM {} WHERE parent_id = ?", QuoteIdentifier(part_table)), {Value(id)});
+    if (had_id) conn.Execute("DELETE FROM " + QuoteIdentifier(part_table) + " WHERE parent_id = ?", {Value(id)});
+    const std::string rows_table = ResolveTableName(part_table);
     for (const Value& element : list.AsList()) {
       if (!element.IsRecord()) continue;
       Record row = element.AsRecord();
       row["parent_id"] = Value(id);
       row.erase("id");
-      if (auto inserted = insertData(conn, ResolveTableName(part_table), row); !inserted)
+      if (auto inserted = insertData(conn, rows_table, row); !inserted)
         return std::unexpected(Wrap(fmt::format("ошибка сохранения табличной части {}", name), inserted.error()));
     }
   }
   if (auto committed = tx.Commit(); !committed) return std::unexpected(committed.error());
   if (back) {
     (*back)["id"] = Value(id);
-    for (const auto& [key, value] : main) {
+    for (auto& [key, value] : main) {
       auto given_value = back->find(key);
-      if (given_value == back->end() || given_value->second.IsNull() || given_value->second.IsText()) {
-        // Generated numbers and rewritten date-times; references stay ids in the caller's record.
-        bool reference = info.meta && info.meta->FindField(key) && info.meta->FindField(key)->Type == data_type::kRef;
-        if (!reference) (*back)[key] = value;
-      }
+      if (given_value != back->end() && !given_value->second.IsNull() && !given_value->second.IsText()) continue;
+      // Generated numbers and rewritten date-times; references stay ids in the caller's record.
+      const FieldMetadata* field = meta ? meta->FindField(key) : nullptr;
+      if (field && field->Type == data_type::kRef) continue;
+      if (given_value == back->end()) back->emplace(key, std::move(value));
+      else given_value->second = std::move(value);
     }
   }
   return id;
@@ -263,10 +281,18 @@ Result<int64_t> SaveRecord(const std::string& object, const Record& record, Reco
 
 }  // namespace
 
-Result<int64_t> Save(const std::string& object, const Record& record) { return SaveRecord(object, record, nullptr); }
+Result<int64_t> Save(const std::string& object, const Record& record) {
+  const ObjectInfo info = LookUp(object);
+  return SaveRecord(object, info.meta.get(), record, nullptr);
+}
 
 Result<int64_t> SaveInPlace(const std::string& object, Record& record) {
-  return SaveRecord(object, record, &record);
+  const ObjectInfo info = LookUp(object);
+  return SaveRecord(object, info.meta.get(), record, &record);
+}
+
+Result<int64_t> SaveInPlace(const ObjectMetadata& object, Record& record) {
+  return SaveRecord(object.Name, &object, record, &record);
 }
 
 Result<Record> GetByID(const std::string& object, const Value& id) {

@@ -6,6 +6,9 @@
 
 namespace vorn::storage {
 
+// `name` in double quotes with inner double quotes doubled (QuoteIdentifier), added to `out`.
+void AppendQuotedIdentifier(std::string& out, std::string_view name);
+
 // The items joined by `separator` ("a, b, c").
 inline std::string Join(const std::vector<std::string>& items, std::string_view separator) {
   std::string out;
