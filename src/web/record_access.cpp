@@ -28,7 +28,10 @@ RecordAccess RecordAccess::ForEndpoint(std::string object) {
 }
 
 bool RecordAccess::Holds(const std::string& right) const {
-  return unrestricted_ || HasAccess(login_, object_, right);
+  if (unrestricted_) return true;
+  auto known = held_.find(right);
+  if (known == held_.end()) known = held_.emplace(right, HasAccess(login_, object_, right)).first;
+  return known->second;
 }
 
 const Result<std::string>& RecordAccess::Condition() const {

@@ -5,6 +5,7 @@
 // condition of the role (RowCondition), reads ids from outside once as whole numbers
 // (ReadRecordID), and refuses when either cannot be determined.
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <set>
 #include <string>
@@ -60,6 +61,9 @@ class RecordAccess {
   std::string login_;
   std::string object_;
   bool unrestricted_ = false;
+  // The rights and the condition as first asked: they stay as configured for the life of
+  // an access, which serves one request or one import.
+  mutable std::map<std::string, bool> held_;
   mutable std::optional<Result<std::string>> condition_;
 };
 
