@@ -108,8 +108,9 @@ Status saveChecked(const ObjectMetadata& object, Record data, const ImportRights
   return Ok();
 }
 
-void saveRow(const ObjectMetadata& object, const csvImportRow& row, const ImportRights& rights, ImportReport& report) {
-  auto saved = row.Refused.empty() ? saveChecked(object, row.Data, rights) : Fail(row.Refused);
+// The row's data is handed on to the save: a row is saved at most once.
+void saveRow(const ObjectMetadata& object, csvImportRow& row, const ImportRights& rights, ImportReport& report) {
+  auto saved = row.Refused.empty() ? saveChecked(object, std::move(row.Data), rights) : Fail(row.Refused);
   if (saved) {
     ++report.saved;
     return;
@@ -142,24 +143,24 @@ std::set<std::string> loadKnownReferenceNames(const std::string& object) {
   return names;
 }
 
-void importCSVRowsDirect(const ObjectMetadata& object, const std::vector<csvImportRow>& rows,
-                         const ImportRights& rights, ImportReport& report) {
-  for (const auto& row : rows) saveRow(object, row, rights, report);
+void importCSVRowsDirect(const ObjectMetadata& object, std::vector<csvImportRow>& rows, const ImportRights& rights,
+                         ImportReport& report) {
+  for (auto& row : rows) saveRow(object, row, rights, report);
 }
 
 // Saves the rows; in a hierarchical collection in passes, each saving the rows whose parent
 // exists by then.
-void importCSVRows(const ObjectMetadata& object, const std::vector<csvImportRow>& rows, const ImportRights& rights,
+void importCSVRows(const ObjectMetadata& object, std::vector<csvImportRow>& rows, const ImportRights& rights,
                    ImportReport& report) {
   const FieldMetadata* parent = findSelfReferenceField(object);
   if (!parent) return importCSVRowsDirect(object, rows, rights, report);
-  std::vector<const csvImportRow*> pending;
-  for (const auto& row : rows) pending.push_back(&row);
+  std::vector<csvImportRow*> pending;
+  for (auto& row : rows) pending.push_back(&row);
   while (!pending.empty()) {
     const std::set<std::string> known = loadKnownReferenceNames(object.Name);
-    std::vector<const csvImportRow*> waiting;
+    std::vector<csvImportRow*> waiting;
     const int64_t saved_before = report.saved;
-    for (const csvImportRow* row : pending) {
+    for (csvImportRow* row : pending) {
       if (!isCSVRowReadyForImport(*row, parent->Name, known)) waiting.push_back(row);
       else saveRow(object, *row, rights, report);
     }
@@ -227,7 +228,7 @@ std::vector<csvImportRow> importRows(const ObjectMetadata& object, const std::ve
 
 // Empties the object and saves the rows as one transaction, kept only when some row was
 // saved: a file whose rows all fail leaves the old records in place.
-void replaceAll(httplib::Response& response, const ObjectMetadata& object, const std::vector<csvImportRow>& rows,
+void replaceAll(httplib::Response& response, const ObjectMetadata& object, std::vector<csvImportRow>& rows,
                 const ImportRights& rights) {
   std::optional<Error> clear_error;
   ImportReport report;
