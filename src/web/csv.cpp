@@ -1,5 +1,6 @@
 #include "web/csv.h"
 
+#include <algorithm>
 #include <optional>
 
 #include <fmt/format.h>
@@ -110,8 +111,10 @@ class Reader {
         continue;
       }
       if (c == '\n') ++line_;
-      cell += c;
-      ++pos_;
+      // The run up to the next quote or line break goes in at once.
+      const size_t run_end = std::min(text_.find_first_of("\"\r\n", pos_ + 1), text_.size());
+      cell.append(text_.substr(pos_, run_end - pos_));
+      pos_ = run_end;
     }
     if (pos_ < text_.size() && text_[pos_] != kSeparator && !lineEnd(pos_))
       problem = "после закрывающей кавычки ожидается \";\" или конец строки (кавычки внутри поля удваиваются)";
