@@ -78,7 +78,7 @@ Result<int64_t> SaveUnit(const ObjectMetadata& object, Value& data, const Docume
   // The posted flag is the system's: whatever the sender or a rule put there, it is set to
   // what this save makes of the document.
   if (document) record["_posted"] = Value(post ? 1 : 0);
-  auto id = storage::SaveInPlace(object, record);
+  auto id = storage::SaveInUnit(object, record);
   if (!id) return id;
   if (post) {
     if (auto posted = ExecutePosting(record, object); !posted)

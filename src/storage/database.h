@@ -192,8 +192,9 @@ class WriteScope {
   // mode (for one statement that cannot run inside a transaction, such as a checkpoint).
   // Inside the thread's transaction both modes open a savepoint.
   Status Begin(bool transaction = true);
-  // For work of exactly one statement, which SQLite makes atomic by itself: as Begin(), but
-  // inside the thread's transaction it opens no savepoint and only borrows the connection.
+  // For work of exactly one statement, which SQLite makes atomic by itself, or work whose
+  // caller rolls its transaction back when it fails: as Begin(), but inside the thread's
+  // transaction it opens no savepoint and only borrows the connection.
   Status BeginStatement();
   Status Commit();
   Connection& conn() const { return *conn_; }

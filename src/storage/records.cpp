@@ -190,10 +190,12 @@ Status KeepNumberUnique(Connection& conn, const ObjectMetadata& meta, const std:
 }
 
 // `meta`: the registered object, null for a plain table. `back`: the caller's record, given
-// what the database now holds where the save changed it.
-Result<int64_t> SaveRecord(const std::string& object, const ObjectMetadata* meta, const Record& record, Record* back) {
+// what the database now holds where the save changed it. `in_unit`: inside a transaction
+// that the caller rolls back when the save fails (SaveInUnit).
+Result<int64_t> SaveRecord(const std::string& object, const ObjectMetadata* meta, const Record& record, Record* back,
+                           bool in_unit = false) {
   WriteScope tx;
-  if (auto begun = tx.Begin(); !begun) return std::unexpected(begun.error());
+  if (auto begun = in_unit ? tx.BeginStatement() : tx.Begin(); !begun) return std::unexpected(begun.error());
   Connection& conn = tx.conn();
   const std::string table = meta ? ObjectTableName(object, meta->Type) : object;
 
@@ -291,8 +293,8 @@ Result<int64_t> SaveInPlace(const std::string& object, Record& record) {
   return SaveRecord(object, info.meta.get(), record, &record);
 }
 
-Result<int64_t> SaveInPlace(const ObjectMetadata& object, Record& record) {
-  return SaveRecord(object.Name, &object, record, &record);
+Result<int64_t> SaveInUnit(const ObjectMetadata& object, Record& record) {
+  return SaveRecord(object.Name, &object, record, &record, true);
 }
 
 Result<Record> GetByID(const std::string& object, const Value& id) {

@@ -120,8 +120,11 @@ Result<int64_t> Save(const std::string& object, const Record& record);
 // in storage form. Reference fields keep the ids the caller gave. For callers that go on
 // working with the record after saving it (posting, configured logic).
 Result<int64_t> SaveInPlace(const std::string& object, Record& record);
-// The same for a registered object whose metadata the caller holds (no look-up per save).
-Result<int64_t> SaveInPlace(const ObjectMetadata& object, Record& record);
+// SaveInPlace of a registered object whose metadata the caller holds, as one step of the
+// caller's open write transaction, which rolls back as a whole when this fails (the unit of
+// engine/document_unit.h): it opens no savepoint of its own. Without an open transaction it
+// runs in one of its own.
+Result<int64_t> SaveInUnit(const ObjectMetadata& object, Record& record);
 
 // The record with `id` (any value; the text «12» finds id 12): every column, references
 // turned back into ids (0 when the name is unknown), table parts as lists of row records

@@ -196,6 +196,49 @@ TEST_F(DocumentUnitTest, ARefusedPostingWritesNothingOfTheSave) {
   }
 }
 
+TEST_F(DocumentUnitTest, ASaveWhoseRowsCannotBeWrittenWritesNothing) {
+  Record first = Document({{table, 1}});
+  auto id = Save("Поступление", first, Posting::kUnpost);
+  ASSERT_TRUE(id) << id.error().message;
+  const Record before = Stored("Поступление", *id);
+  // The header is written before the rows; a row with a column the part does not have fails
+  // after it, and the whole save must go with it.
+  Record bad_row = Document({{table, 2}});
+  bad_row["Товары"].AsList().front().AsRecord()["Нет"] = Value("x");
+  struct Case {
+    std::string name;
+    Value id;
+    bool in_transaction;  // inside a transaction that goes on and commits (an import)
+  } cases[] = {{"a new document", Value(), false},
+               {"a stored document", Value(*id), false},
+               {"a new document inside a transaction", Value(), true},
+               {"a stored document inside a transaction", Value(*id), true}};
+  for (const auto& c : cases) {
+    Record changed = bad_row;
+    changed["Товары"] = Value(ValueList(bad_row["Товары"].AsList()));
+    if (!c.id.IsNull()) changed["id"] = c.id;
+    changed["Сумма"] = Value(777.0);
+    Result<int64_t> refused = Fail("не сохранялось");
+    if (c.in_transaction)
+      ASSERT_TRUE(storage::WithTransaction([&]() -> Status {
+        refused = Save("Поступление", changed, Posting::kUnpost);
+        return Ok();
+      }));
+    else
+      refused = Save("Поступление", changed, Posting::kUnpost);
+    ASSERT_FALSE(refused) << c.name;
+    EXPECT_THAT(refused.error().message, HasSubstr("ошибка сохранения табличной части Товары")) << c.name;
+    EXPECT_EQ(Stored("Поступление", *id), before) << c.name;
+    EXPECT_EQ(Select("SELECT id FROM \"Поступление\"").size(), 1u) << c.name;
+  }
+  // Nothing of the refused saves is left, not even a used id or number.
+  Record next = Document({{table, 3}});
+  auto next_id = Save("Поступление", next, Posting::kUnpost);
+  ASSERT_TRUE(next_id) << next_id.error().message;
+  EXPECT_EQ(*next_id, *id + 1);
+  EXPECT_EQ(Get(next, "Номер"), Value("П-0002"));
+}
+
 TEST_F(DocumentUnitTest, PostingSeesTheRecordAsSaved) {
   Record record = Document({{table, 3}});
   auto id = Save("Поступление", record, Posting::kPost);
