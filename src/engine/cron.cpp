@@ -9,6 +9,8 @@
 
 #include <fmt/format.h>
 
+#include "core/numbers.h"
+
 namespace vorn {
 namespace {
 
@@ -228,7 +230,9 @@ Result<std::chrono::milliseconds> ParseCronDuration(std::string_view text) {
     }
     if (!unit) return bad();
     i += std::string_view(unit->name).size();
-    nanos += std::stod(number) * unit->nanos;
+    auto value = ParseReal(number);
+    if (!value) return bad();
+    nanos += *value * unit->nanos;
   }
   if (!std::isfinite(nanos) || nanos > 1e18) return bad();
   auto interval = std::chrono::milliseconds(static_cast<int64_t>(nanos / 1e6));

@@ -124,6 +124,11 @@ TEST(Cron, RejectsMalformedExpressionsWithTheReason) {
     ASSERT_FALSE(schedule) << c.expression;
     EXPECT_THAT(schedule.error().Text(), HasSubstr(c.error)) << c.expression;
   }
+  // A number beyond any real (over 308 digits) is refused like any other bad duration.
+  const std::string endless = "@every " + std::string(400, '7') + "m";
+  auto schedule = ParseCron(endless);
+  ASSERT_FALSE(schedule);
+  EXPECT_THAT(schedule.error().Text(), HasSubstr("неверная длительность"));
 }
 
 #ifndef _WIN32  // TZ rules in the POSIX form are read by POSIX C libraries only
