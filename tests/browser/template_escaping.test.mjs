@@ -32,35 +32,47 @@ async function load(page, html) {
   }
 }
 
-// Loads `html` and pokes every element; resolves to the messages of the dialogs that opened.
-async function scriptsRun(page, html) {
-  const dialogs = [];
-  const onDialog = (dialog) => {
-    dialogs.push(dialog.message());
+// Every dialog a page opens is logged with the case the page was showing when it was poked.
+// A javascript: link runs its script in a task of its own, so on a busy machine its dialog may
+// open after the next case was loaded; it is still logged, under the earlier case's name.
+function watchDialogs(page) {
+  page.dialogsShown = [];
+  page.currentCase = '';
+  page.on('dialog', (dialog) => {
+    page.dialogsShown.push({ during: page.currentCase, message: dialog.message() });
     dialog.dismiss().catch(() => {});
-  };
-  page.on('dialog', onDialog);
-  try {
-    await load(page, html);
-    await page.evaluate(() => {
-      // Links go nowhere, except javascript: ones, which run where they are.
-      document.addEventListener('click', (event) => {
-        const link = event.target.closest && event.target.closest('a[href]');
-        if (link && link.protocol !== 'javascript:') event.preventDefault();
-      }, true);
-      for (const el of document.querySelectorAll('*')) {
-        for (const type of ['mouseover', 'mouseenter', 'mousemove', 'mousedown', 'mouseup', 'focus', 'input', 'change']) {
-          el.dispatchEvent(new Event(type, { bubbles: true }));
-        }
-        if (typeof el.focus === 'function') el.focus();
-        if (typeof el.click === 'function') el.click();
+  });
+}
+
+// Loads `html` as case `name` and pokes every element.
+async function poke(page, name, html) {
+  page.currentCase = name;
+  await load(page, html);
+  await page.evaluate(() => {
+    // Links go nowhere, except javascript: ones, which run where they are.
+    document.addEventListener('click', (event) => {
+      const link = event.target.closest && event.target.closest('a[href]');
+      if (link && link.protocol !== 'javascript:') event.preventDefault();
+    }, true);
+    for (const el of document.querySelectorAll('*')) {
+      for (const type of ['mouseover', 'mouseenter', 'mousemove', 'mousedown', 'mouseup', 'focus', 'input', 'change']) {
+        el.dispatchEvent(new Event(type, { bubbles: true }));
       }
-    }).catch(() => {});  // a click that navigates ends the evaluation
-    await page.waitForTimeout(20);
-  } finally {
-    page.off('dialog', onDialog);
+      if (typeof el.focus === 'function') el.focus();
+      if (typeof el.click === 'function') el.click();
+    }
+  }).catch(() => {});  // a click that navigates ends the evaluation
+  await page.waitForTimeout(20);
+}
+
+// Waits until the pages have opened no dialog for `quietMs`; resolves to every dialog shown.
+async function settledDialogs(pagesToWatch, quietMs = 1000) {
+  const count = () => pagesToWatch.reduce((n, p) => n + p.dialogsShown.length, 0);
+  for (let seen = -1; seen !== count();) {
+    seen = count();
+    await new Promise((resolve) => setTimeout(resolve, quietMs));
   }
-  return dialogs;
+  return pagesToWatch.flatMap((p) => p.dialogsShown);
 }
 
 let browser;
@@ -72,6 +84,7 @@ before(async () => {
   for (let i = 0; i < PAGES_AT_ONCE; ++i) {
     const page = await browser.newPage();
     await page.route('**/*', (route) => route.abort());  // nothing leaves the page
+    watchDialogs(page);
     pages.push(page);
   }
 });
@@ -81,22 +94,27 @@ after(async () => {
 });
 
 test('the detector sees a script that runs', async () => {
-  assert.deepEqual(await scriptsRun(pages[0], '<img src=x onerror="alert(1)"><a href="javascript:alert(2)">x</a>'), ['1', '2']);
-  assert.deepEqual(await scriptsRun(pages[0], '<p onmouseover="alert(3)">x</p>'), ['3']);
+  const page = await browser.newPage();
+  await page.route('**/*', (route) => route.abort());
+  watchDialogs(page);
+  await poke(page, 'link', '<img src=x onerror="alert(1)"><a href="javascript:alert(2)">x</a>');
+  await poke(page, 'hover', '<p onmouseover="alert(3)">x</p>');
+  const shown = await settledDialogs([page]);
+  assert.deepEqual(shown.map((d) => d.message).sort(), ['1', '2', '3']);
+  await page.close();
 });
 
 test('no hostile value runs script in any place of a page', async () => {
   const cases = renderCorpus().filter((c) => !c.name.startsWith('printf'));
   assert.ok(cases.length > 2000, `only ${cases.length} cases`);
-  const ran = [];
   let next = 0;
   await Promise.all(pages.map(async (page) => {
     while (next < cases.length) {
       const c = cases[next++];
       if (c.error) continue;
-      const dialogs = await scriptsRun(page, c.output);
-      if (dialogs.length) ran.push(`${c.name}: ${c.output}`);
+      await poke(page, `${c.name}: ${c.output}`, c.output);
     }
   }));
-  assert.deepEqual(ran, []);
+  const shown = await settledDialogs(pages);
+  assert.deepEqual(shown.map((d) => `${d.message} (shown during or after ${d.during})`), []);
 });
