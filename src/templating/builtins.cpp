@@ -21,7 +21,7 @@ bool Equal(const Value& a, const Value& b) {
 }
 
 // -1, 0 or 1; numbers with numbers, texts with texts (byte order).
-Result<int> Compare(const TemplateValue& x, const TemplateValue& y) {
+Result<int> Compare(const TemplateArg& x, const TemplateArg& y) {
   const Value& a = x.value;
   const Value& b = y.value;
   if (a.IsNumber() && b.IsNumber()) {
@@ -68,31 +68,16 @@ Result<TemplateValue> Len(TemplateArgs args) {
 }
 
 Result<TemplateValue> Index(TemplateArgs args) {
-  if (args.empty()) return Fail("нужен хотя бы 1 аргумент");
-  Value item = args[0].value;
-  for (size_t i = 1; i < args.size(); ++i) {
-    const Value& key = args[i].value;
-    if (item.IsNull()) return TemplateValue();
-    if (item.IsList()) {
-      int64_t n;
-      if (key.IsInt()) {
-        n = key.AsInt();
-      } else if (key.IsReal() && key.AsReal() == static_cast<double>(static_cast<int64_t>(key.AsReal()))) {
-        n = static_cast<int64_t>(key.AsReal());
-      } else {
-        return Fail(fmt::format("индекс списка должен быть целым числом, а не {}", TypeName(args[i])));
-      }
-      const auto& list = item.AsList();
-      if (n < 0 || n >= static_cast<int64_t>(list.size())) return Fail(fmt::format("индекс {} вне диапазона", n));
-      item = list[n];
-    } else if (item.IsRecord()) {
-      if (!key.IsText()) return Fail(fmt::format("ключ должен быть текстом, а не {}", TypeName(args[i])));
-      item = Get(item.AsRecord(), key.AsText());
-    } else {
-      return Fail(fmt::format("значение типа {} нельзя индексировать", TypeName(TemplateValue(item))));
-    }
-  }
-  return TemplateValue(std::move(item));
+  auto item = IndexInto(args);
+  if (!item) return Fail(item.error());
+  return TemplateValue(**item);
+}
+
+// A copy of an argument, keeping its mark of trusted HTML.
+TemplateValue CopyOf(const TemplateArg& arg) {
+  TemplateValue copy(arg.value);
+  copy.safe_html = arg.safe_html;
+  return copy;
 }
 
 TemplateFunctions MakeBuiltins() {
@@ -100,14 +85,14 @@ TemplateFunctions MakeBuiltins() {
   f["and"] = [](TemplateArgs args) -> Result<TemplateValue> {
     if (args.empty()) return Fail("нужен хотя бы 1 аргумент");
     for (const auto& a : args)
-      if (!Truth(a.value)) return a;
-    return args.back();
+      if (!Truth(a.value)) return CopyOf(a);
+    return CopyOf(args.back());
   };
   f["or"] = [](TemplateArgs args) -> Result<TemplateValue> {
     if (args.empty()) return Fail("нужен хотя бы 1 аргумент");
     for (const auto& a : args)
-      if (Truth(a.value)) return a;
-    return args.back();
+      if (Truth(a.value)) return CopyOf(a);
+    return CopyOf(args.back());
   };
   f["not"] = [](TemplateArgs args) -> Result<TemplateValue> {
     if (auto ok = CheckArgCount(args, 1); !ok) return Fail(ok.error());
@@ -141,6 +126,34 @@ TemplateFunctions MakeBuiltins() {
 }
 
 }  // namespace
+
+Result<const Value*> IndexInto(TemplateArgs args) {
+  if (args.empty()) return Fail("нужен хотя бы 1 аргумент");
+  const Value* item = &args[0].value;
+  for (size_t i = 1; i < args.size(); ++i) {
+    const Value& key = args[i].value;
+    if (item->IsNull()) return item;
+    if (item->IsList()) {
+      int64_t n;
+      if (key.IsInt()) {
+        n = key.AsInt();
+      } else if (key.IsReal() && key.AsReal() == static_cast<double>(static_cast<int64_t>(key.AsReal()))) {
+        n = static_cast<int64_t>(key.AsReal());
+      } else {
+        return Fail(fmt::format("индекс списка должен быть целым числом, а не {}", TypeName(args[i])));
+      }
+      const auto& list = item->AsList();
+      if (n < 0 || n >= static_cast<int64_t>(list.size())) return Fail(fmt::format("индекс {} вне диапазона", n));
+      item = &list[n];
+    } else if (item->IsRecord()) {
+      if (!key.IsText()) return Fail(fmt::format("ключ должен быть текстом, а не {}", TypeName(args[i])));
+      item = &Get(item->AsRecord(), key.AsText());
+    } else {
+      return Fail(fmt::format("значение типа {} нельзя индексировать", TypeName(TemplateArg(*item, false))));
+    }
+  }
+  return item;
+}
 
 bool Truth(const Value& v) {
   if (v.IsNull()) return false;

@@ -8,6 +8,10 @@ namespace vorn::tmpl {
 
 const TemplateFunctions& BuiltinFunctions();
 
+// What "index" gives: the value inside args[0] that the keys args[1], args[2]... lead to
+// (args[0] itself without keys, null once a step reaches null).
+Result<const Value*> IndexInto(TemplateArgs args);
+
 // Whether a value counts as true in if/with/and/or/not: false for null, false, zero,
 // empty text, empty list and empty record.
 bool Truth(const Value& value);

@@ -42,7 +42,11 @@ std::string DescribeArg(const Arg& arg) {
     case Arg::Kind::Dot: return ".";
     case Arg::Kind::Nil: return "nil";
     case Arg::Kind::Constant:
-      return arg.constant.value.IsText() ? FormatPrintf("%q", std::span(&arg.constant, 1)) : ToText(arg.constant.value);
+      if (arg.constant.value.IsText()) {
+        TemplateArg text(arg.constant);
+        return FormatPrintf("%q", std::span(&text, 1));
+      }
+      return ToText(arg.constant.value);
     case Arg::Kind::Field: return fields;
     case Arg::Kind::Variable: return arg.name + fields;
     case Arg::Kind::Function: return arg.name;
@@ -54,11 +58,79 @@ std::string DescribeArg(const Arg& arg) {
 
 enum class Flow { Normal, Break, Continue };
 
+// A value during execution, mostly borrowed rather than copied. A value of the page data
+// or a constant of the template (both outlive the render) is pointed at and holds nothing.
+// A value built during the render (a function's result, a loop counter) is held here; a
+// value inside a built list or record points into it and holds that list or record, whose
+// elements are never changed while it is held. So a ValueRef stays valid wherever it is
+// copied to, for as long as it exists.
+class ValueRef {
+ public:
+  ValueRef() = default;
+  static ValueRef Borrow(const Value& value, bool safe_html = false) {
+    ValueRef ref;
+    ref.value_ = &value;
+    ref.safe_html_ = safe_html;
+    return ref;
+  }
+  static ValueRef Own(Value value, bool safe_html = false) {
+    ValueRef ref;
+    ref.held_ = std::move(value);
+    ref.value_ = &ref.held_;
+    ref.safe_html_ = safe_html;
+    return ref;
+  }
+
+  ValueRef(const ValueRef& other) : held_(other.held_), safe_html_(other.safe_html_) { Point(other); }
+  ValueRef(ValueRef&& other) noexcept : held_(std::move(other.held_)), safe_html_(other.safe_html_) { Point(other); }
+  ValueRef& operator=(const ValueRef& other) {
+    if (this != &other) {
+      held_ = other.held_;
+      safe_html_ = other.safe_html_;
+      Point(other);
+    }
+    return *this;
+  }
+  ValueRef& operator=(ValueRef&& other) noexcept {
+    if (this != &other) {
+      held_ = std::move(other.held_);
+      safe_html_ = other.safe_html_;
+      Point(other);
+    }
+    return *this;
+  }
+
+  const Value& value() const { return *value_; }
+  bool safe_html() const { return safe_html_; }
+  TemplateArg Arg() const { return TemplateArg(*value_, safe_html_); }
+
+  // A value found inside this one (a field, an element, this value itself), as plain text.
+  ValueRef Inner(const Value& inner) const {
+    if (&inner == value_) {
+      ValueRef self = *this;
+      self.safe_html_ = false;
+      return self;
+    }
+    ValueRef ref;
+    ref.value_ = &inner;
+    if (held_.IsList() || held_.IsRecord()) ref.held_ = held_;
+    return ref;
+  }
+
+ private:
+  void Point(const ValueRef& other) { value_ = other.value_ == &other.held_ ? &held_ : other.value_; }
+
+  static inline const Value kNull;
+  Value held_;
+  const Value* value_ = &kNull;
+  bool safe_html_ = false;
+};
+
 class Executor {
  public:
   Executor(const Program& program, std::string& out) : program_(program), out_(out) {}
 
-  void Run(const Template& tmpl, const TemplateValue& data) {
+  void Run(const Template& tmpl, const ValueRef& data) {
     vars_.push_back({"$", data});
     template_ = &tmpl;
     WalkList(tmpl.body, data);
@@ -67,7 +139,7 @@ class Executor {
  private:
   struct Variable {
     std::string_view name;
-    TemplateValue value;
+    ValueRef value;
   };
 
   // Counts one level of nesting for its lifetime.
@@ -94,7 +166,7 @@ class Executor {
     throw ExecFailure{MakeError(fmt::format("{}: {}", where, message))};
   }
 
-  Flow WalkList(const NodeList& list, const TemplateValue& dot) {
+  Flow WalkList(const NodeList& list, const ValueRef& dot) {
     for (const auto& node : list) {
       Flow flow = Walk(*node, dot);
       if (flow != Flow::Normal) return flow;
@@ -102,15 +174,14 @@ class Executor {
     return Flow::Normal;
   }
 
-  Flow Walk(const Node& node, const TemplateValue& dot) {
+  Flow Walk(const Node& node, const ValueRef& dot) {
     line_ = node.line;
     switch (node.kind) {
       case Node::Kind::Text: WriteText(static_cast<const TextNode&>(node)); return Flow::Normal;
       case Node::Kind::Action: {
         const auto& action = static_cast<const ActionNode&>(node);
-        if (PrintReference(dot, *action.pipe)) return Flow::Normal;
-        TemplateValue value = EvalPipeline(dot, *action.pipe, true);
-        if (action.pipe->decl.empty()) Print(*action.pipe, value.value, value.safe_html);
+        ValueRef value = EvalPipeline(dot, *action.pipe, true);
+        if (action.pipe->decl.empty()) Print(*action.pipe, value.value(), value.safe_html());
         return Flow::Normal;
       }
       case Node::Kind::If:
@@ -121,34 +192,6 @@ class Executor {
       case Node::Kind::Continue: return Flow::Continue;
     }
     return Flow::Normal;
-  }
-
-  // The common {{.X.Y}}, {{$v.X}} and {{.}}: printed straight from the data, without
-  // copying the value. False when the action is anything else (or would fail).
-  bool PrintReference(const TemplateValue& dot, const Pipeline& pipe) {
-    if (!pipe.decl.empty() || pipe.commands.size() != 1 || pipe.commands[0].args.size() != 1) return false;
-    const Arg& arg = pipe.commands[0].args[0];
-    const TemplateValue* base;
-    switch (arg.kind) {
-      case Arg::Kind::Dot:
-      case Arg::Kind::Field: base = &dot; break;
-      case Arg::Kind::Variable: base = &LookupVariable(arg.name); break;
-      default: return false;
-    }
-    if (arg.fields.empty()) {
-      Print(pipe, base->value, base->safe_html);
-      return true;
-    }
-    const Value* value = &base->value;
-    for (const auto& name : arg.fields) {
-      if (value->IsRecord()) {
-        value = &Get(value->AsRecord(), name);
-      } else if (!value->IsNull()) {
-        return false;
-      }
-    }
-    Print(pipe, *value, false);
-    return true;
   }
 
   // Writes an action's value escaped for the place it stands in.
@@ -174,12 +217,12 @@ class Executor {
     AppendTemplateText(out_, context_, node.text);
   }
 
-  Flow WalkIfOrWith(const BranchNode& node, const TemplateValue& dot) {
+  Flow WalkIfOrWith(const BranchNode& node, const ValueRef& dot) {
     Nest nest(*this);
     size_t mark = vars_.size();
-    TemplateValue value = EvalPipeline(dot, *node.pipe, true);
+    ValueRef value = EvalPipeline(dot, *node.pipe, true);
     Flow flow;
-    if (Truth(value.value)) {
+    if (Truth(value.value())) {
       flow = WalkList(node.body, node.kind == Node::Kind::With ? value : dot);
     } else {
       flow = WalkList(node.else_body, dot);
@@ -188,46 +231,48 @@ class Executor {
     return flow;
   }
 
-  // One pass of a range body with the loop variables set; Break stops the loop.
-  bool Iterate(const BranchNode& node, size_t mark, const TemplateValue& key, const TemplateValue& element) {
+  // One pass of a range body with the loop variables set; Break stops the loop. The key is
+  // made only when a variable takes it.
+  template <typename MakeKey>
+  bool Iterate(const BranchNode& node, size_t mark, MakeKey make_key, const ValueRef& element) {
     const auto& decl = node.pipe->decl;
     vars_.resize(mark);
     if (decl.size() == 1) vars_.push_back({decl[0], element});
     if (decl.size() == 2) {
-      vars_.push_back({decl[0], key});
+      vars_.push_back({decl[0], make_key()});
       vars_.push_back({decl[1], element});
     }
     return WalkList(node.body, element) != Flow::Break;
   }
 
-  Flow WalkRange(const BranchNode& node, const TemplateValue& dot) {
+  Flow WalkRange(const BranchNode& node, const ValueRef& dot) {
     Nest nest(*this);
     size_t mark = vars_.size();
-    TemplateValue value = EvalPipeline(dot, *node.pipe, false);
-    const Value& v = value.value;
+    ValueRef value = EvalPipeline(dot, *node.pipe, false);
+    const Value& v = value.value();
     bool any = false;
     if (v.IsList()) {
-      Value hold = v;  // keeps the list alive while its elements are walked
-      const auto& list = hold.AsList();
+      const auto& list = v.AsList();
       for (size_t i = 0; i < list.size(); ++i) {
         any = true;
-        if (!Iterate(node, mark, TemplateValue(Value(static_cast<int64_t>(i))), TemplateValue(list[i]))) break;
+        auto index = [i] { return ValueRef::Own(Value(static_cast<int64_t>(i))); };
+        if (!Iterate(node, mark, index, value.Inner(list[i]))) break;
       }
     } else if (v.IsRecord()) {
-      Value hold = v;
-      for (const auto& [key, element] : hold.AsRecord()) {
+      for (const auto& [key, element] : v.AsRecord()) {
         any = true;
-        if (!Iterate(node, mark, TemplateValue(Value(key)), TemplateValue(element))) break;
+        auto name = [&key] { return ValueRef::Own(Value(key)); };
+        if (!Iterate(node, mark, name, value.Inner(element))) break;
       }
     } else if (v.IsInt()) {
       if (node.pipe->decl.size() > 1) Fail("при переборе числа допустима только одна переменная");
       for (int64_t i = 0; i < v.AsInt(); ++i) {
         any = true;
-        if (!Iterate(node, mark, TemplateValue(), TemplateValue(Value(i)))) break;
+        if (!Iterate(node, mark, [] { return ValueRef(); }, ValueRef::Own(Value(i)))) break;
       }
     } else if (!v.IsNull()) {
       pipe_ = node.pipe.get();
-      Fail(fmt::format("range не может перебрать значение типа {}", TypeName(value)));
+      Fail(fmt::format("range не может перебрать значение типа {}", TypeName(value.Arg())));
     }
     vars_.resize(mark);
     if (!any) WalkList(node.else_body, dot);
@@ -235,13 +280,13 @@ class Executor {
     return Flow::Normal;
   }
 
-  void WalkTemplate(const TemplateNode& node, const TemplateValue& dot) {
+  void WalkTemplate(const TemplateNode& node, const ValueRef& dot) {
     auto it = program_.templates.find(node.name);
     if (it == program_.templates.end()) {
       pipe_ = nullptr;
       Fail(fmt::format("шаблон \"{}\" не определён", node.name));
     }
-    TemplateValue data = node.pipe ? EvalPipeline(dot, *node.pipe, false) : TemplateValue();
+    ValueRef data = node.pipe ? EvalPipeline(dot, *node.pipe, false) : ValueRef();
     Nest nest(*this);
     std::vector<Variable> saved_vars = std::move(vars_);
     const Template* saved_template = template_;
@@ -255,12 +300,12 @@ class Executor {
   }
 
   // Evaluates an action's pipeline; with `declare`, its variables are declared or assigned.
-  TemplateValue EvalPipeline(const TemplateValue& dot, const Pipeline& pipe, bool declare) {
+  ValueRef EvalPipeline(const ValueRef& dot, const Pipeline& pipe, bool declare) {
     Nest nest(*this);
     const Pipeline* saved = pipe_;
     if (!pipe_) pipe_ = &pipe;
     line_ = pipe.line;
-    TemplateValue value;
+    ValueRef value;
     bool piped = false;
     for (const auto& cmd : pipe.commands) {
       value = EvalCommand(dot, cmd, piped ? &value : nullptr);
@@ -279,76 +324,91 @@ class Executor {
     return value;
   }
 
-  TemplateValue EvalCommand(const TemplateValue& dot, const Command& cmd, const TemplateValue* final) {
+  ValueRef EvalCommand(const ValueRef& dot, const Command& cmd, const ValueRef* final) {
     const Arg& first = cmd.args[0];
     if (first.kind == Arg::Kind::Function) return Call(dot, first, std::span(cmd.args).subspan(1), final);
     if (cmd.args.size() > 1 || final) Fail(fmt::format("{} не функция: ей нельзя передать аргументы", DescribeArg(first)));
     return EvalArg(dot, first);
   }
 
-  TemplateValue EvalArg(const TemplateValue& dot, const Arg& arg) {
+  ValueRef EvalArg(const ValueRef& dot, const Arg& arg) {
     switch (arg.kind) {
       case Arg::Kind::Dot: return dot;
-      case Arg::Kind::Nil: return TemplateValue();
-      case Arg::Kind::Constant: return arg.constant;
+      case Arg::Kind::Nil: return ValueRef();
+      case Arg::Kind::Constant: return ValueRef::Borrow(arg.constant.value, arg.constant.safe_html);
       case Arg::Kind::Field: return Fields(dot, arg.fields);
       case Arg::Kind::Variable: return Fields(LookupVariable(arg.name), arg.fields);
       case Arg::Kind::Function: return Call(dot, arg, {}, nullptr);
       case Arg::Kind::Pipe: return EvalPipeline(dot, *arg.pipe, false);
       case Arg::Kind::Chain: return Fields(EvalPipeline(dot, *arg.pipe, false), arg.fields);
     }
-    return TemplateValue();
+    return ValueRef();
   }
 
   // Field access: a record gives the value under the name (null when absent); null gives null.
-  // The path is followed inside `base`; only the value at its end is copied.
-  TemplateValue Fields(const TemplateValue& base, const std::vector<std::string>& fields) {
+  ValueRef Fields(const ValueRef& base, const std::vector<std::string>& fields) {
     if (fields.empty()) return base;
-    const Value* value = &base.value;
+    const Value* value = &base.value();
     for (const auto& name : fields) {
       if (value->IsRecord()) {
         value = &Get(value->AsRecord(), name);
       } else if (!value->IsNull()) {
-        Fail(fmt::format("у значения типа {} нет поля {}", TypeName(value == &base.value ? base : TemplateValue(*value)),
-                         name));
+        bool is_base = value == &base.value();
+        Fail(fmt::format("у значения типа {} нет поля {}", TypeName(TemplateArg(*value, is_base && base.safe_html())), name));
       }
     }
-    return TemplateValue(*value);
+    return base.Inner(*value);
   }
 
-  TemplateValue Call(const TemplateValue& dot, const Arg& fn, std::span<const Arg> args, const TemplateValue* final) {
-    if (fn.lazy != Arg::Lazy::No) {
+  ValueRef Call(const ValueRef& dot, const Arg& fn, std::span<const Arg> args, const ValueRef* final) {
+    if (fn.builtin == Arg::Builtin::And || fn.builtin == Arg::Builtin::Or) {
       // and/or: stop at the first argument that decides the result.
       size_t count = args.size() + (final ? 1 : 0);
       if (count == 0) Fail(fmt::format("ошибка вызова {}: нужен хотя бы 1 аргумент", fn.name));
-      TemplateValue value;
+      ValueRef value;
       for (size_t i = 0; i < count; ++i) {
         value = i < args.size() ? EvalArg(dot, args[i]) : *final;
-        if (Truth(value.value) != (fn.lazy == Arg::Lazy::And)) break;
+        if (Truth(value.value()) != (fn.builtin == Arg::Builtin::And)) break;
       }
       return value;
     }
-    std::vector<TemplateValue> values;
-    values.reserve(args.size() + 1);
-    for (const auto& a : args) values.push_back(EvalArg(dot, a));
-    if (final) values.push_back(*final);
-    Result<TemplateValue> result;
-    try {
-      result = (*fn.function)(values);
-    } catch (const std::exception& e) {
-      Fail(fmt::format("ошибка вызова {}: {}", fn.name, e.what()));
+    // The arguments are evaluated onto a stack shared by the calls in progress (an argument
+    // may itself call a function) and lent to the function.
+    size_t mark = operands_.size();
+    for (const auto& a : args) {
+      ValueRef operand = EvalArg(dot, a);
+      operands_.push_back(std::move(operand));
     }
-    if (!result) Fail(fmt::format("ошибка вызова {}: {}", fn.name, result.error().message));
-    return std::move(*result);
+    call_args_.clear();
+    for (size_t i = mark; i < operands_.size(); ++i) call_args_.push_back(operands_[i].Arg());
+    if (final) call_args_.push_back(final->Arg());
+    ValueRef result;
+    if (fn.builtin == Arg::Builtin::Index) {
+      auto item = IndexInto(call_args_);
+      if (!item) Fail(fmt::format("ошибка вызова {}: {}", fn.name, item.error().message));
+      const ValueRef& base = args.empty() ? *final : operands_[mark];
+      result = base.Inner(**item);
+    } else {
+      Result<TemplateValue> value;
+      try {
+        value = (*fn.function)(call_args_);
+      } catch (const std::exception& e) {
+        Fail(fmt::format("ошибка вызова {}: {}", fn.name, e.what()));
+      }
+      if (!value) Fail(fmt::format("ошибка вызова {}: {}", fn.name, value.error().message));
+      result = ValueRef::Own(std::move(value->value), value->safe_html);
+    }
+    operands_.resize(mark);
+    return result;
   }
 
-  const TemplateValue& LookupVariable(std::string_view name) {
+  const ValueRef& LookupVariable(std::string_view name) {
     for (auto it = vars_.rbegin(); it != vars_.rend(); ++it)
       if (it->name == name) return it->value;
     Fail(fmt::format("переменная {} не определена", name));
   }
 
-  void SetVariable(std::string_view name, const TemplateValue& value) {
+  void SetVariable(std::string_view name, const ValueRef& value) {
     for (auto it = vars_.rbegin(); it != vars_.rend(); ++it) {
       if (it->name == name) {
         it->value = value;
@@ -362,6 +422,8 @@ class Executor {
   std::string& out_;
   HtmlContext context_;
   std::vector<Variable> vars_;
+  std::vector<ValueRef> operands_;       // the arguments of the calls in progress
+  std::vector<TemplateArg> call_args_;  // the arguments lent to the function being called
   const Template* template_ = nullptr;
   const Pipeline* pipe_ = nullptr;  // the outermost pipeline being evaluated
   int line_ = 0;
@@ -372,7 +434,7 @@ class Executor {
 
 Status Execute(const Program& program, const Template& tmpl, const Value& data, std::string& out) {
   try {
-    Executor(program, out).Run(tmpl, TemplateValue(data));
+    Executor(program, out).Run(tmpl, ValueRef::Borrow(data));
   } catch (ExecFailure& failure) {
     return Fail(std::move(failure.error));
   } catch (const std::exception& e) {

@@ -95,7 +95,7 @@ class Formatter {
  public:
   explicit Formatter(std::string& out) : out_(out) {}
 
-  void Arg(const Spec& spec, char32_t verb, const TemplateValue& arg) {
+  void Arg(const Spec& spec, char32_t verb, const TemplateArg& arg) {
     const Value& v = arg.value;
     if (verb == 'T') return AppendPadded(out_, spec, std::string(TypeName(arg)), false);
     if (v.IsNull()) {
@@ -115,7 +115,7 @@ class Formatter {
       for (const auto& item : v.AsList()) {
         if (!first) out_ += ' ';
         first = false;
-        Arg(spec, verb, TemplateValue(item));
+        Arg(spec, verb, TemplateArg(item, false));
       }
       out_ += ']';
       return;
@@ -128,7 +128,7 @@ class Formatter {
         first = false;
         Arg(spec, verb, TemplateValue(Value(key)));
         out_ += ':';
-        Arg(spec, verb, TemplateValue(item));
+        Arg(spec, verb, TemplateArg(item, false));
       }
       out_ += ']';
       return;
@@ -137,7 +137,7 @@ class Formatter {
     BadVerb(verb, arg);
   }
 
-  void BadVerb(char32_t verb, const TemplateValue& arg) {
+  void BadVerb(char32_t verb, const TemplateArg& arg) {
     out_ += "%!";
     AppendUtf8(out_, verb);
     out_ += '(';
@@ -152,7 +152,7 @@ class Formatter {
   }
 
  private:
-  void Integer(const Spec& spec, char32_t verb, const TemplateValue& arg) {
+  void Integer(const Spec& spec, char32_t verb, const TemplateArg& arg) {
     int64_t i = arg.value.AsInt();
     switch (verb) {
       case 'e': case 'E': case 'f': case 'F': case 'g': case 'G':
@@ -199,7 +199,7 @@ class Formatter {
     AppendPadded(out_, padding, body, true, prefix.size());
   }
 
-  void Real(const Spec& spec, char32_t verb, const TemplateValue& arg) {
+  void Real(const Spec& spec, char32_t verb, const TemplateArg& arg) {
     double d = arg.value.AsReal();
     if (verb == 'd') {
       if (std::isfinite(d) && d == std::trunc(d) && std::fabs(d) < 9.2e18) {
@@ -245,7 +245,7 @@ class Formatter {
     AppendPadded(out_, spec, body, std::isfinite(d));
   }
 
-  void Text(const Spec& spec, char32_t verb, const TemplateValue& arg) {
+  void Text(const Spec& spec, char32_t verb, const TemplateArg& arg) {
     const std::string& s = arg.value.AsText();
     switch (verb) {
       case 'v':
@@ -275,7 +275,7 @@ class Formatter {
 
 }  // namespace
 
-std::string_view TypeName(const TemplateValue& value) {
+std::string_view TypeName(const TemplateArg& value) {
   const Value& v = value.value;
   if (v.IsNull()) return "<nil>";
   if (v.IsInt()) return "int";

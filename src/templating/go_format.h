@@ -17,6 +17,6 @@ std::string FormatPrintf(std::string_view format, TemplateArgs args);
 std::string FormatPrint(TemplateArgs args);
 
 // The type name shown in "%T" and in the verb-mismatch forms: int, float64, string, ...
-std::string_view TypeName(const TemplateValue& value);
+std::string_view TypeName(const TemplateArg& value);
 
 }  // namespace vorn::tmpl

@@ -17,7 +17,7 @@ using tmpl::CheckArgCount;
 using tmpl::TypeName;
 
 // An integer argument; a real is taken when it is whole.
-Result<int64_t> IntegerArg(const TemplateValue& arg) {
+Result<int64_t> IntegerArg(const TemplateArg& arg) {
   const Value& v = arg.value;
   if (v.IsInt()) return v.AsInt();
   if (v.IsReal() && std::isfinite(v.AsReal()) && v.AsReal() == std::trunc(v.AsReal()) && std::fabs(v.AsReal()) < 9.2e18)
@@ -25,7 +25,7 @@ Result<int64_t> IntegerArg(const TemplateValue& arg) {
   return Fail(fmt::format("ожидалось целое число, получено значение типа {}", TypeName(arg)));
 }
 
-Result<std::string> TextArg(const TemplateValue& arg) {
+Result<std::string> TextArg(const TemplateArg& arg) {
   if (arg.value.IsText()) return arg.value.AsText();
   return Fail(fmt::format("ожидался текст, получено значение типа {}", TypeName(arg)));
 }

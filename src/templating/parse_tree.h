@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -23,7 +24,9 @@ struct Arg {
   TemplateValue constant;              // Constant
   std::string name;                    // Variable ("$x", "$") or Function name
   const TemplateFunction* function = nullptr;  // Function
-  enum class Lazy { No, And, Or } lazy = Lazy::No;  // the built-in "and"/"or": arguments on demand
+  // Built-ins the executor runs itself: "and"/"or" evaluate their arguments on demand,
+  // "index" gives the value it reaches without copying it.
+  enum class Builtin { None, And, Or, Index } builtin = Builtin::None;
   std::vector<std::string> fields;     // Field, Variable, Chain: the field names applied
   std::unique_ptr<Pipeline> pipe;      // Pipe, Chain: the parenthesised pipeline
 };
@@ -85,8 +88,7 @@ struct Template {
 struct Program {
   std::string main;
   TemplateFunctions functions;  // the caller's functions and the built-ins, as resolved
-  bool custom_and = false;      // the caller replaced the built-in "and" / "or"
-  bool custom_or = false;
+  std::set<std::string, std::less<>> replaced_builtins;  // built-in names the caller's table replaces
   std::map<std::string, std::shared_ptr<const Template>, std::less<>> templates;
 };
 

@@ -347,8 +347,11 @@ class Parser {
         arg.kind = Arg::Kind::Function;
         arg.name = t.text;
         arg.function = &fn->second;
-        if (t.text == "and" && !program_.custom_and) arg.lazy = Arg::Lazy::And;
-        if (t.text == "or" && !program_.custom_or) arg.lazy = Arg::Lazy::Or;
+        if (!program_.replaced_builtins.contains(t.text)) {
+          if (t.text == "and") arg.builtin = Arg::Builtin::And;
+          if (t.text == "or") arg.builtin = Arg::Builtin::Or;
+          if (t.text == "index") arg.builtin = Arg::Builtin::Index;
+        }
         return arg;
       }
       case Tok::Dot: arg.kind = Arg::Kind::Dot; return arg;

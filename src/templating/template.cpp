@@ -22,9 +22,9 @@ Result<TemplateSet> ParseTemplates(const std::vector<TemplateSource>& sources, c
   auto program = std::make_shared<tmpl::Program>();
   program->main = sources.front().name;
   program->functions = functions;
-  program->custom_and = functions.contains("and");
-  program->custom_or = functions.contains("or");
-  for (const auto& [name, fn] : tmpl::BuiltinFunctions()) program->functions.emplace(name, fn);
+  for (const auto& [name, fn] : tmpl::BuiltinFunctions()) {
+    if (!program->functions.emplace(name, fn).second) program->replaced_builtins.insert(name);
+  }
   for (const auto& source : sources) {
     if (auto ok = tmpl::ParseSource(*program, source); !ok) return Fail(ok.error());
   }

@@ -38,7 +38,17 @@ struct TemplateValue {
   }
 };
 
-using TemplateArgs = std::span<const TemplateValue>;
+// An argument of a template function: a value lent for the duration of the call (a value
+// of the page data, a constant of the template or a value built during the render).
+struct TemplateArg {
+  const Value& value;
+  bool safe_html = false;
+
+  TemplateArg(const Value& v, bool safe) : value(v), safe_html(safe) {}
+  TemplateArg(const TemplateValue& v) : value(v.value), safe_html(v.safe_html) {}
+};
+
+using TemplateArgs = std::span<const TemplateArg>;
 // A template function; its error message is reported as the failure of the calling action.
 using TemplateFunction = std::function<Result<TemplateValue>(TemplateArgs args)>;
 // Functions by name; they come before the built-ins of the same name.

@@ -97,6 +97,28 @@ TEST(TemplateExec, Variables) {
   });
 }
 
+// Values built during the render (function results, loop counters) and values inside
+// them stay valid in variables, dots and arguments after the action, loop or block that
+// made them has ended.
+TEST(TemplateExec, BuiltValuesOutliveTheirScope) {
+  RunCases({
+      {"{{$x := \"\"}}{{range $e := split \"раз,два\" \",\"}}{{$x = $e}}{{end}}{{$x}}", "два"},
+      {"{{$x := \"\"}}{{range split \"раз,два\" \",\"}}{{$x = .}}{{end}}{{$x}}", "два"},
+      {"{{$v := 0}}{{with dict \"k\" (split \"p,q\" \",\")}}{{$v = index .k 1}}{{end}}{{$v}}", "q"},
+      {"{{$v := 0}}{{with dict \"k\" (dict \"d\" \"глубоко\")}}{{$v = .k.d}}{{end}}{{$v}}", "глубоко"},
+      {"{{$last := 9}}{{range $i := 3}}{{$last = $i}}{{end}}{{$last}}", "2"},
+      {"{{$k := \"\"}}{{range $key, $e := dict \"a\" 1 \"b\" 2}}{{$k = $key}}{{end}}{{$k}}", "b"},
+      {"{{$s := \"\"}}{{with print \"abc\"}}{{$s = .}}{{end}}{{$s}}", "abc"},
+      {"{{$l := 0}}{{if true}}{{$l = split \"a,b,c\" \",\"}}{{end}}{{index $l 2}}{{len $l}}", "c3"},
+      {"{{index (split \"a,b\" \",\") 1}} {{(dict \"a\" \"x\").a}} {{len (index (dict \"l\" (split \"1,2\" \",\")) \"l\")}}", "b x 2"},
+      {"{{$e := index (split \"a,b\" \",\") 0}}{{$f := $e}}{{$e = \"c\"}}{{$f}}{{$e}}", "ac"},
+      {"{{define \"inner\"}}{{.k}}{{$x := .k}}{{$x}}{{end}}{{template \"inner\" dict \"k\" (print \"v\")}}", "vv"},
+      {"{{$p := 0}}{{range .Rows}}{{$p = or .Missing .Цена}}{{end}}{{$p}}", "2.5"},
+      {"{{index (safe \"<b>\")}} {{(safe \"<i>\")}} {{.Title | index}}", "&lt;b&gt; <i> Список"},
+      {"{{$r := \"\"}}{{range $i, $row := .Rows}}{{$r = index $row \"Наименование\"}}{{end}}{{$r}}", "Стул"},
+  });
+}
+
 TEST(TemplateExec, PipelinesAndCalls) {
   RunCases({
       {"{{.Title | printf \"%s!\"}}", "Список!"},
