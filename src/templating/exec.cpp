@@ -288,13 +288,16 @@ class Executor {
     }
     ValueRef data = node.pipe ? EvalPipeline(dot, *node.pipe, false) : ValueRef();
     Nest nest(*this);
-    std::vector<Variable> saved_vars = std::move(vars_);
+    // The called template sees only its own variables: those from `frame_` on.
+    size_t saved_frame = frame_;
     const Template* saved_template = template_;
     int saved_line = line_;
-    vars_ = {{"$", data}};
+    frame_ = vars_.size();
+    vars_.push_back({"$", data});
     template_ = it->second.get();
     WalkList(it->second->body, data);
-    vars_ = std::move(saved_vars);
+    vars_.resize(frame_);
+    frame_ = saved_frame;
     template_ = saved_template;
     line_ = saved_line;
   }
@@ -402,26 +405,19 @@ class Executor {
     return result;
   }
 
-  const ValueRef& LookupVariable(std::string_view name) {
-    for (auto it = vars_.rbegin(); it != vars_.rend(); ++it)
-      if (it->name == name) return it->value;
+  ValueRef& LookupVariable(std::string_view name) {
+    for (size_t i = vars_.size(); i > frame_; --i)
+      if (vars_[i - 1].name == name) return vars_[i - 1].value;
     Fail(fmt::format("переменная {} не определена", name));
   }
 
-  void SetVariable(std::string_view name, const ValueRef& value) {
-    for (auto it = vars_.rbegin(); it != vars_.rend(); ++it) {
-      if (it->name == name) {
-        it->value = value;
-        return;
-      }
-    }
-    Fail(fmt::format("переменная {} не определена", name));
-  }
+  void SetVariable(std::string_view name, const ValueRef& value) { LookupVariable(name) = value; }
 
   const Program& program_;
   std::string& out_;
   HtmlContext context_;
   std::vector<Variable> vars_;
+  size_t frame_ = 0;  // where the variables of the template being run begin
   std::vector<ValueRef> operands_;       // the arguments of the calls in progress
   std::vector<TemplateArg> call_args_;  // the arguments lent to the function being called
   const Template* template_ = nullptr;

@@ -15,6 +15,8 @@ namespace vorn::tmpl {
 namespace {
 
 constexpr std::string_view kFilterFailsafe = "ZgotmplZ";
+// A thread's buffer for escaping inside attribute values is kept up to this size.
+constexpr size_t kKeptBufferBytes = 64 * 1024;
 constexpr std::string_view kSpaces = " \t\n\f\r";
 
 bool IsSpaceByte(char c) { return kSpaces.find(c) != std::string_view::npos; }
@@ -494,34 +496,46 @@ void AppendHtml(std::string& out, std::string_view text, bool keep_amp, bool unq
   out.append(text, start);
 }
 
-// The bytes that stand in a URL as they are: ASCII letters and digits and "-._~".
-constexpr std::array<bool, 256> kUrlUnreserved = [] {
+// The bytes that stand in a URL as they are: ASCII letters and digits and "-._~"; when
+// normalizing, also the reserved characters.
+constexpr std::array<bool, 256> UrlKeptBytes(bool normalize) {
   std::array<bool, 256> table{};
   for (int c = 0; c < 256; ++c)
     table[c] = (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '-' || c == '.' ||
-               c == '_' || c == '~';
+               c == '_' || c == '~' || (normalize && std::string_view("!#$&*+,/:;=?@[]").find(static_cast<char>(c)) != std::string_view::npos);
   return table;
-}();
+}
+constexpr std::array<bool, 256> kUrlUnreserved = UrlKeptBytes(false);
+constexpr std::array<bool, 256> kUrlNormalized = UrlKeptBytes(true);
 
 // Percent-encodes what may not stand in a URL; with `normalize`, reserved characters and
 // existing %XX escapes are kept.
 void AppendUrlEscaped(std::string& out, std::string_view s, bool normalize) {
   static constexpr char kHex[] = "0123456789abcdef";
-  size_t kept_from = 0;
-  for (size_t i = 0; i < s.size(); ++i) {
+  const auto& kept = normalize ? kUrlNormalized : kUrlUnreserved;
+  auto keep = [&](size_t i) {
     unsigned char c = s[i];
-    bool keep = kUrlUnreserved[c];
-    if (!keep && normalize) {
-      keep = std::string_view("!#$&*+,/:;=?@[]").find(static_cast<char>(c)) != std::string_view::npos ||
-             (c == '%' && i + 2 < s.size() && std::isxdigit(static_cast<unsigned char>(s[i + 1])) &&
-              std::isxdigit(static_cast<unsigned char>(s[i + 2])));
+    return kept[c] || (normalize && c == '%' && i + 2 < s.size() && std::isxdigit(static_cast<unsigned char>(s[i + 1])) &&
+                       std::isxdigit(static_cast<unsigned char>(s[i + 2])));
+  };
+  size_t i = 0;
+  while (i < s.size()) {
+    size_t run = i;
+    while (i < s.size() && keep(i)) ++i;
+    out.append(s.data() + run, i - run);
+    run = i;
+    while (i < s.size() && !keep(i)) ++i;
+    // The run of bytes to encode is written in one step: Cyrillic text is all of them.
+    size_t at = out.size();
+    out.resize(at + 3 * (i - run));
+    char* p = out.data() + at;
+    for (size_t k = run; k < i; ++k) {
+      unsigned char c = s[k];
+      *p++ = '%';
+      *p++ = kHex[c >> 4];
+      *p++ = kHex[c & 15];
     }
-    if (keep) continue;
-    const char escape[] = {'%', kHex[c >> 4], kHex[c & 15]};
-    out.append(s.data() + kept_from, i - kept_from).append(escape, 3);
-    kept_from = i + 1;
   }
-  out.append(s.data() + kept_from, s.size() - kept_from);
 }
 
 // A URL with a scheme other than http, https or mailto is replaced.
@@ -539,10 +553,9 @@ void AppendUnicodeEscape(std::string& out, unsigned cp) {
   for (int shift = 12; shift >= 0; shift -= 4) out += kHex[(cp >> shift) & 15];
 }
 
-// Escapes text for the inside of a string, template or regular expression literal.
-std::string JsStringEscape(std::string_view s, HtmlState state) {
-  std::string out;
-  out.reserve(s.size());
+// Appends text escaped for the inside of a string, template or regular expression literal.
+void AppendJsStringEscaped(std::string& out, std::string_view s, HtmlState state) {
+  size_t start = out.size();
   for (size_t i = 0; i < s.size(); ++i) {
     unsigned char c = s[i];
     if (c >= 0x80) {
@@ -579,8 +592,7 @@ std::string JsStringEscape(std::string_view s, HtmlState state) {
       out += '\\';
     out += static_cast<char>(c);
   }
-  if (state == HtmlState::JsRegexp && out.empty()) out = "(?:)";
-  return out;
+  if (state == HtmlState::JsRegexp && out.size() == start) out += "(?:)";
 }
 
 // A value in script code: its JSON form, set off by blanks when it would otherwise merge
@@ -594,28 +606,27 @@ std::string JsValue(const Value& v) {
   return json;
 }
 
-std::string CssValueFilter(std::string_view s) {
+// A plain CSS value as it is, anything else as the failsafe.
+std::string_view CssValueFilter(std::string_view s) {
   std::string id;
   for (size_t i = 0; i < s.size(); ++i) {
     char c = s[i];
     switch (c) {
       case '\0': case '"': case '\'': case '(': case ')': case '/': case ';': case '@': case '[': case '\\':
       case ']': case '`': case '{': case '}': case '<': case '>':
-        return std::string(kFilterFailsafe);
+        return kFilterFailsafe;
       case '-':
-        if (i != 0 && s[i - 1] == '-') return std::string(kFilterFailsafe);
+        if (i != 0 && s[i - 1] == '-') return kFilterFailsafe;
         [[fallthrough]];
       default:
         if (IsAsciiAlnum(c) || c == '-' || c == '_') id += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     }
   }
-  if (id.find("expression") != std::string::npos || id.find("mozbinding") != std::string::npos)
-    return std::string(kFilterFailsafe);
-  return std::string(s);
+  if (id.find("expression") != std::string::npos || id.find("mozbinding") != std::string::npos) return kFilterFailsafe;
+  return s;
 }
 
-std::string CssStringEscape(std::string_view s) {
-  std::string out;
+void AppendCssStringEscaped(std::string& out, std::string_view s) {
   for (size_t i = 0; i < s.size(); ++i) {
     char c = s[i];
     if (c == '\\') {
@@ -629,7 +640,6 @@ std::string CssStringEscape(std::string_view s) {
       out += c;
     }
   }
-  return out;
 }
 
 // A name written where an attribute name stands: plain letters and digits naming an
@@ -727,7 +737,10 @@ Result<HtmlContext> AppendEscaped(std::string& out, HtmlContext context, const V
   std::string converted;
   if (!v.IsText() && !v.IsNull()) converted = ToText(v);
   std::string_view text = v.IsText() ? std::string_view(v.AsText()) : std::string_view(converted);
-  std::string escaped;
+  // Inside an attribute value the escaped form is HTML-escaped in turn, from a buffer.
+  thread_local std::string buffer;
+  std::string& escaped = c.delim == AttrDelim::None ? out : buffer;
+  if (&escaped == &buffer) buffer.clear();
   switch (c.state) {
     case HtmlState::Text:
       if (safe_html) {
@@ -741,9 +754,11 @@ Result<HtmlContext> AppendEscaped(std::string& out, HtmlContext context, const V
       break;
     case HtmlState::AttrName:
       // A value continuing a name already begun could complete any name: refused too.
-      out += context.state != HtmlState::AttrName && !v.IsNull() && AttributeNameAllowed(text)
-                 ? AsciiLower(text)
-                 : std::string(kFilterFailsafe);
+      if (context.state != HtmlState::AttrName && !v.IsNull() && AttributeNameAllowed(text)) {
+        out += AsciiLower(text);
+      } else {
+        out += kFilterFailsafe;
+      }
       return c;
     case HtmlState::Attr:
       AppendHtml(out, text, safe_html, c.delim == AttrDelim::Space);
@@ -753,41 +768,40 @@ Result<HtmlContext> AppendEscaped(std::string& out, HtmlContext context, const V
     case HtmlState::CssDqUrl:
     case HtmlState::CssSqUrl:
       if (c.url_part == UrlPart::None && !SafeUrlScheme(text)) {
-        escaped = "#" + std::string(kFilterFailsafe);
+        (escaped += '#') += kFilterFailsafe;
       } else {
         AppendUrlEscaped(escaped, text, c.url_part != UrlPart::QueryOrFrag);
       }
       break;
     case HtmlState::Js:
-      escaped = JsValue(v);
+      escaped += JsValue(v);
       c.js_ctx = JsCtx::DivOp;
       break;
     case HtmlState::JsDqStr:
     case HtmlState::JsSqStr:
     case HtmlState::JsTmplLit:
     case HtmlState::JsRegexp:
-      escaped = JsStringEscape(text, c.state);
+      AppendJsStringEscaped(escaped, text, c.state);
       break;
     case HtmlState::Css:
-      escaped = CssValueFilter(text);
+      escaped += CssValueFilter(text);
       break;
     case HtmlState::CssDqStr:
     case HtmlState::CssSqStr:
       if (c.url_part == UrlPart::None && !SafeUrlScheme(text)) {
-        escaped = "#" + std::string(kFilterFailsafe);
+        (escaped += '#') += kFilterFailsafe;
       } else if (c.url_part == UrlPart::QueryOrFrag) {
         AppendUrlEscaped(escaped, text, false);
       } else {
-        escaped = CssStringEscape(text);
+        AppendCssStringEscaped(escaped, text);
       }
       break;
     default:  // comments
       return c;
   }
-  if (c.delim == AttrDelim::None) {
-    out += escaped;
-  } else {
-    AppendHtml(out, escaped, false, c.delim == AttrDelim::Space);
+  if (&escaped == &buffer) {
+    AppendHtml(out, buffer, false, c.delim == AttrDelim::Space);
+    if (buffer.capacity() > kKeptBufferBytes) buffer = std::string();
   }
   if (InElementContent(c) && c.end_tag_seen > 0) {
     // The output ends with the beginning of the element's end tag: the value may continue
