@@ -18,7 +18,7 @@ valgrind --tool=callgrind --instr-atstart=no --callgrind-out-file="$OUT/callgrin
   "$BUILD_DIR/bench/web_pages_bench" >"$log" 2>"$OUT/valgrind.log" &
 pid=$!
 trap 'kill "$pid" 2>/dev/null || true' EXIT
-for _ in $(seq 3000); do grep -q '^manager ' "$log" && break; kill -0 "$pid" 2>/dev/null || break; sleep 0.2; done
+for _ in $(seq 9000); do grep -q '^manager ' "$log" && break; kill -0 "$pid" 2>/dev/null || break; sleep 0.2; done
 value() { awk -v k="$1" '$1 == k {print $2}' "$log"; }
 vorn=$(value vorn) admin=$(value admin) manager=$(value manager)
 [[ -n "$manager" ]] || { echo "[bench] the server did not start" >&2; exit 1; }

@@ -73,13 +73,7 @@ class ValueRef {
     ref.safe_html_ = safe_html;
     return ref;
   }
-  static ValueRef Own(Value value, bool safe_html = false) {
-    ValueRef ref;
-    ref.held_ = std::move(value);
-    ref.value_ = &ref.held_;
-    ref.safe_html_ = safe_html;
-    return ref;
-  }
+  static ValueRef Own(Value value, bool safe_html = false) { return ValueRef(std::move(value), safe_html); }
 
   ValueRef(const ValueRef& other) : held_(other.held_), safe_html_(other.safe_html_) { Point(other); }
   ValueRef(ValueRef&& other) noexcept : held_(std::move(other.held_)), safe_html_(other.safe_html_) { Point(other); }
@@ -118,6 +112,7 @@ class ValueRef {
   }
 
  private:
+  ValueRef(Value held, bool safe_html) : held_(std::move(held)), value_(&held_), safe_html_(safe_html) {}
   void Point(const ValueRef& other) { value_ = other.value_ == &other.held_ ? &held_ : other.value_; }
 
   static inline const Value kNull;
@@ -196,7 +191,7 @@ class Executor {
 
   // Writes an action's value escaped for the place it stands in.
   void Print(const Pipeline& pipe, const Value& value, bool safe_html) {
-    auto next = AppendEscaped(out_, context_, value, safe_html);
+    auto next = AppendEscaped(out_, context_, value, safe_html, escape_buffer_);
     if (!next) {
       pipe_ = &pipe;
       Fail(next.error().message);
@@ -308,12 +303,8 @@ class Executor {
     const Pipeline* saved = pipe_;
     if (!pipe_) pipe_ = &pipe;
     line_ = pipe.line;
-    ValueRef value;
-    bool piped = false;
-    for (const auto& cmd : pipe.commands) {
-      value = EvalCommand(dot, cmd, piped ? &value : nullptr);
-      piped = true;
-    }
+    ValueRef value = EvalCommand(dot, pipe.commands[0], nullptr);
+    for (size_t c = 1; c < pipe.commands.size(); ++c) value = EvalCommand(dot, pipe.commands[c], &value);
     if (declare) {
       for (const auto& name : pipe.decl) {
         if (pipe.is_assign) {
@@ -356,8 +347,8 @@ class Executor {
       if (value->IsRecord()) {
         value = &Get(value->AsRecord(), name);
       } else if (!value->IsNull()) {
-        bool is_base = value == &base.value();
-        Fail(fmt::format("у значения типа {} нет поля {}", TypeName(TemplateArg(*value, is_base && base.safe_html())), name));
+        TemplateArg found(*value, value == &base.value() && base.safe_html());
+        Fail(fmt::format("у значения типа {} нет поля {}", TypeName(found), name));
       }
     }
     return base.Inner(*value);
@@ -385,24 +376,30 @@ class Executor {
     call_args_.clear();
     for (size_t i = mark; i < operands_.size(); ++i) call_args_.push_back(operands_[i].Arg());
     if (final) call_args_.push_back(final->Arg());
-    ValueRef result;
-    if (fn.builtin == Arg::Builtin::Index) {
-      auto item = IndexInto(call_args_);
-      if (!item) Fail(fmt::format("ошибка вызова {}: {}", fn.name, item.error().message));
-      const ValueRef& base = args.empty() ? *final : operands_[mark];
-      result = base.Inner(**item);
-    } else {
-      Result<TemplateValue> value;
+    ValueRef result = fn.builtin == Arg::Builtin::Index ? IndexOf(fn, args.empty() ? final : &operands_[mark]) : Invoke(fn);
+    operands_.resize(mark);
+    return result;
+  }
+
+  // "index" over call_args_: the value it reaches inside `base`, its first argument (none
+  // without arguments, which IndexInto refuses).
+  ValueRef IndexOf(const Arg& fn, const ValueRef* base) {
+    auto item = IndexInto(call_args_);
+    if (!item) Fail(fmt::format("ошибка вызова {}: {}", fn.name, item.error().message));
+    return base->Inner(**item);
+  }
+
+  // A function over call_args_; the value it builds is held.
+  ValueRef Invoke(const Arg& fn) {
+    auto value = [&]() -> Result<TemplateValue> {
       try {
-        value = (*fn.function)(call_args_);
+        return (*fn.function)(call_args_);
       } catch (const std::exception& e) {
         Fail(fmt::format("ошибка вызова {}: {}", fn.name, e.what()));
       }
-      if (!value) Fail(fmt::format("ошибка вызова {}: {}", fn.name, value.error().message));
-      result = ValueRef::Own(std::move(value->value), value->safe_html);
-    }
-    operands_.resize(mark);
-    return result;
+    }();
+    if (!value) Fail(fmt::format("ошибка вызова {}: {}", fn.name, value.error().message));
+    return ValueRef::Own(std::move(value->value), value->safe_html);
   }
 
   ValueRef& LookupVariable(std::string_view name) {
@@ -416,6 +413,7 @@ class Executor {
   const Program& program_;
   std::string& out_;
   HtmlContext context_;
+  std::string escape_buffer_;  // AppendEscaped's working space
   std::vector<Variable> vars_;
   size_t frame_ = 0;  // where the variables of the template being run begin
   std::vector<ValueRef> operands_;       // the arguments of the calls in progress

@@ -15,8 +15,6 @@ namespace vorn::tmpl {
 namespace {
 
 constexpr std::string_view kFilterFailsafe = "ZgotmplZ";
-// A thread's buffer for escaping inside attribute values is kept up to this size.
-constexpr size_t kKeptBufferBytes = 64 * 1024;
 constexpr std::string_view kSpaces = " \t\n\f\r";
 
 bool IsSpaceByte(char c) { return kSpaces.find(c) != std::string_view::npos; }
@@ -502,7 +500,9 @@ constexpr std::array<bool, 256> UrlKeptBytes(bool normalize) {
   std::array<bool, 256> table{};
   for (int c = 0; c < 256; ++c)
     table[c] = (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '-' || c == '.' ||
-               c == '_' || c == '~' || (normalize && std::string_view("!#$&*+,/:;=?@[]").find(static_cast<char>(c)) != std::string_view::npos);
+               c == '_' || c == '~';
+  if (normalize)
+    for (unsigned char c : std::string_view("!#$&*+,/:;=?@[]")) table[c] = true;
   return table;
 }
 constexpr std::array<bool, 256> kUrlUnreserved = UrlKeptBytes(false);
@@ -728,7 +728,8 @@ void AppendTemplateText(std::string& out, HtmlContext after, std::string_view te
   out.append(text, open + 1);
 }
 
-Result<HtmlContext> AppendEscaped(std::string& out, HtmlContext context, const Value& v, bool safe_html) {
+Result<HtmlContext> AppendEscaped(std::string& out, HtmlContext context, const Value& v, bool safe_html,
+                                  std::string& buffer) {
   bool in_script = context.state >= HtmlState::Js && context.state <= HtmlState::JsBlockCmt;
   if (in_script && context.template_depth > 0)
     return Fail("значение внутри подстановки ${ } шаблонной строки JavaScript недопустимо");
@@ -737,8 +738,7 @@ Result<HtmlContext> AppendEscaped(std::string& out, HtmlContext context, const V
   std::string converted;
   if (!v.IsText() && !v.IsNull()) converted = ToText(v);
   std::string_view text = v.IsText() ? std::string_view(v.AsText()) : std::string_view(converted);
-  // Inside an attribute value the escaped form is HTML-escaped in turn, from a buffer.
-  thread_local std::string buffer;
+  // Inside an attribute value the escaped form is HTML-escaped in turn, from the buffer.
   std::string& escaped = c.delim == AttrDelim::None ? out : buffer;
   if (&escaped == &buffer) buffer.clear();
   switch (c.state) {
@@ -799,10 +799,7 @@ Result<HtmlContext> AppendEscaped(std::string& out, HtmlContext context, const V
     default:  // comments
       return c;
   }
-  if (&escaped == &buffer) {
-    AppendHtml(out, buffer, false, c.delim == AttrDelim::Space);
-    if (buffer.capacity() > kKeptBufferBytes) buffer = std::string();
-  }
+  if (&escaped == &buffer) AppendHtml(out, buffer, false, c.delim == AttrDelim::Space);
   if (InElementContent(c) && c.end_tag_seen > 0) {
     // The output ends with the beginning of the element's end tag: the value may continue
     // it but never complete it.

@@ -114,7 +114,9 @@ void AppendTemplateText(std::string& out, HtmlContext after, std::string_view te
 // an attribute or its value starts settles into that attribute; a value in script code
 // is followed by an operator position). Fails, writing nothing, where no value may stand:
 // inside a "${ }" of a JavaScript template literal, or where the value would complete the
-// closing tag of the script, style, textarea or title element it stands in.
-Result<HtmlContext> AppendEscaped(std::string& out, HtmlContext context, const Value& value, bool safe_html);
+// closing tag of the script, style, textarea or title element it stands in. `buffer` is
+// working space, kept by the caller from one value to the next so that it is allocated once.
+Result<HtmlContext> AppendEscaped(std::string& out, HtmlContext context, const Value& value, bool safe_html,
+                                  std::string& buffer);
 
 }  // namespace vorn::tmpl
