@@ -12,6 +12,7 @@
 #include "core/utf8_path.h"
 #include "platform/files.h"
 #include "storage/storage.h"
+#include "web/access.h"
 
 namespace vorn::app {
 namespace fs = std::filesystem;
@@ -79,6 +80,9 @@ bool LoadConfiguration(Engine& engine, const fs::path& base) {
     return false;
   }
   engine.Run();
+  // Restricted lists filter on the columns of the row conditions: they get indexes.
+  if (auto config = web::ReadConfigText(PathText(base, fs::path(kConfigDir) / kConfigFile)))
+    storage::IndexRowConditions(web::RowConditionColumns(*config));
   LogPlain("Registry", "Зарегистрированные объекты:");
   bool any = false;
   for (const char* type : {object_type::kCollection, object_type::kDocument}) {

@@ -55,6 +55,9 @@ std::vector<std::string> TableColumns(Connection& conn, const std::string& table
 // collide with a table.
 std::string IndexName(const std::string& table, std::string_view purpose) { return table + "#" + std::string(purpose); }
 
+// The purpose of the indexes made for row conditions, followed by the condition's column.
+constexpr std::string_view kConditionPurpose = "condition:";
+
 // Creates the index `name` on `columns` (matched to the table's own spelling), recreating
 // it when it exists with other columns. Failures are logged only.
 void EnsureIndex(Connection& conn, SyncLog& log, const std::string& table, std::string_view purpose,
@@ -332,7 +335,51 @@ Status SyncInTransaction(const ObjectMetadata& object, const std::vector<ObjectM
   }
 }
 
+// The indexes of row conditions on `object`'s table: one per condition column the table
+// has, followed by the opening order's column; the others of that purpose are dropped.
+void SyncRowConditionIndexes(Connection& conn, SyncLog& log, const ObjectMetadata& object,
+                             const std::vector<std::string>& columns) {
+  const std::string table = ObjectTableName(object.Name, object.Type);
+  const std::string order = OpeningOrder(object).column;
+  std::vector<std::string> kept;
+  for (const auto& column : columns) {
+    if (!HasColumn(conn, table, column)) continue;
+    std::vector<std::string> indexed = {column};
+    if (order != "id" && !EqualFold(order, column)) indexed.push_back(order);
+    EnsureIndex(conn, log, table, std::string(kConditionPurpose) + column, indexed);
+    kept.push_back(IndexName(table, std::string(kConditionPurpose) + column));
+  }
+  const std::string prefix = IndexName(table, kConditionPurpose);
+  auto indexes = conn.Select("SELECT name FROM pragma_index_list(?)", {Value(table)});
+  if (!indexes) return;
+  for (const auto& row : *indexes) {
+    const std::string name = ToText(Get(row, "name"));
+    if (!name.starts_with(prefix) || std::ranges::find(kept, name) != kept.end()) continue;
+    if (auto dropped = conn.Execute(fmt::format("DROP INDEX IF EXISTS {}", QuoteIdentifier(name))); !dropped)
+      log("Sync", fmt::format("Ошибка удаления индекса {}: {}", name, dropped.error().message));
+  }
+}
+
 }  // namespace
+
+void IndexRowConditions(const std::map<std::string, std::vector<std::string>>& columns) {
+  for (const auto& object : GlobalRegistry().GetAll()) {
+    if (TablesOf(object).empty()) continue;
+    auto named = columns.find(object.Name);
+    SyncLog log;
+    {
+      WriteScope tx;
+      if (auto begun = tx.Begin(); !begun) {
+        LogPlain("Sync", fmt::format("Индексы условий доступа {} не обновлены: {}", object.Name, begun.error().message));
+        continue;
+      }
+      SyncRowConditionIndexes(tx.conn(), log, object, named == columns.end() ? std::vector<std::string>{} : named->second);
+      if (auto committed = tx.Commit(); !committed)
+        log("Sync", fmt::format("Индексы условий доступа {} не обновлены: {}", object.Name, committed.error().message));
+    }
+    log.Print();
+  }
+}
 
 bool columnExists(const std::string& table, const std::string& column) {
   ReadScope scope;

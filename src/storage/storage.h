@@ -72,6 +72,13 @@ bool Connected();
 // "ошибка создания регистра %s: %w"); failures to add a column or an index are only logged.
 Status SyncSchema(const std::vector<ObjectMetadata>& objects);
 
+// Indexes for row conditions: for every registered object with a table, one index per
+// column in `columns` (by object name) that its table has, over that column followed by
+// the column the object's list opens in (OpeningOrder), so a restricted list counts and
+// reads its first pages along the index. Indexes made for columns no longer named are
+// dropped. Runs at start-up after SyncSchema; failures are only logged.
+void IndexRowConditions(const std::map<std::string, std::vector<std::string>>& columns);
+
 // The table of an object: "Журнал_" + name for a registered "REG_NAKOP"/"ACC_JOURNAL",
 // the name itself otherwise (also for unregistered names).
 std::string ResolveTableName(const std::string& name);

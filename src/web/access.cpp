@@ -1,5 +1,6 @@
 #include "web/access.h"
 
+#include <algorithm>
 #include <cctype>
 #include <mutex>
 #include <optional>
@@ -183,7 +184,78 @@ DeclaredCondition DeclaredFor(const ConfigText& config, const std::string& role,
   return declared_conditions.Get(config, role + '\n' + object, search);
 }
 
+// The index just past the quoted text that opens at `at` (a quote doubled inside it is
+// part of the text).
+size_t PastQuoted(std::string_view text, size_t at) {
+  const char quote = text[at];
+  for (size_t p = at + 1; p < text.size(); ++p) {
+    if (text[p] != quote) continue;
+    if (p + 1 < text.size() && text[p + 1] == quote) {
+      ++p;
+      continue;
+    }
+    return p + 1;
+  }
+  return text.size();
+}
+
+// The fields of `object` that `condition` compares with "=" or IN: a name, bare or in
+// double quotes, followed by "=" or the word IN. Texts in single quotes are skipped.
+std::vector<std::string> ComparedFields(std::string_view condition, const ObjectMetadata& object) {
+  std::vector<std::string> fields;
+  size_t p = 0;
+  while (p < condition.size()) {
+    std::string name;
+    if (condition[p] == '\'') {
+      p = PastQuoted(condition, p);
+      continue;
+    }
+    if (condition[p] == '"') {
+      const size_t end = PastQuoted(condition, p);
+      for (size_t i = p + 1; i + 1 < end; ++i) {
+        name += condition[i];
+        if (condition[i] == '"') ++i;  // a doubled quote stands for one
+      }
+      p = end;
+    } else if (IsWordByte(condition[p])) {
+      size_t start = p;
+      while (p < condition.size() && IsWordByte(condition[p])) ++p;
+      name = condition.substr(start, p - start);
+    } else {
+      ++p;
+      continue;
+    }
+    size_t next = p;
+    while (next < condition.size() && IsAsciiSpace(condition[next])) ++next;
+    const bool equals = next < condition.size() && condition[next] == '=';
+    const bool in = next + 1 < condition.size() && (condition[next] == 'I' || condition[next] == 'i') &&
+                    (condition[next + 1] == 'N' || condition[next + 1] == 'n') &&
+                    (next + 2 == condition.size() || !IsWordByte(condition[next + 2]));
+    if (!equals && !in) continue;
+    for (const auto& field : object.Fields)
+      if (EqualFold(field.Name, name) && std::ranges::find(fields, field.Name) == fields.end())
+        fields.push_back(field.Name);
+  }
+  return fields;
+}
+
 }  // namespace
+
+std::map<std::string, std::vector<std::string>> RowConditionColumns(const ConfigText& config) {
+  std::map<std::string, std::vector<std::string>> columns;
+  const std::vector<ObjectMetadata> objects = GlobalRegistry().GetAll();
+  for (const auto& [role, declaration] : GlobalRegistry().Roles()) {
+    if (role == kAdministratorRole) continue;
+    for (const auto& object : objects) {
+      const DeclaredCondition declared = DeclaredFor(config, role, object.Name);
+      if (!declared.condition) continue;
+      std::vector<std::string>& named = columns[object.Name];
+      for (auto& field : ComparedFields(*declared.condition, object))
+        if (std::ranges::find(named, field) == named.end()) named.push_back(std::move(field));
+    }
+  }
+  return columns;
+}
 
 void ForgetRowConditionSource() {
   std::lock_guard lock(last_good_mu);

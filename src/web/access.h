@@ -7,9 +7,12 @@
 //    restriction; the file is searched once per version of its text, so an edit counts
 //    from the next call); while the file is missing or empty the last text read is used.
 // Pages do not call these directly: record_access.h makes every decision from them.
+#include <map>
 #include <string>
+#include <vector>
 
 #include "core/error.h"
+#include "web/config_file.h"
 
 namespace vorn::web {
 
@@ -29,6 +32,12 @@ Result<std::string> RowCondition(const std::string& login, const std::string& ob
 // condition no row satisfies, so nothing is shown.
 std::string getRLSFilter(const std::string& login, const std::string& object);
 inline constexpr const char* kNoRows = "1 = 0";
+
+// The columns that the row conditions of `config` compare with "=" or IN, by object: for
+// every role and every registered object, the fields of the object that its declared
+// condition names so (as written in the configuration). An index on them serves the
+// restricted lists.
+std::map<std::string, std::vector<std::string>> RowConditionColumns(const ConfigText& config);
 
 // Forgets the last configuration text read for row conditions (tests).
 void ForgetRowConditionSource();

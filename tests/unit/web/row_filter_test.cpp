@@ -67,3 +67,73 @@ TEST_F(AccessTest, MarkersWrittenOtherwiseStayAsTheyAre) {
 
 }  // namespace
 }  // namespace vorn::web
+
+namespace vorn::web {
+namespace {
+
+// The columns a role's condition compares with "=" or IN are those an index serves; other
+// comparisons, texts in quotes and names that are no field of the object are not columns.
+TEST_F(AccessTest, RowConditionColumnsAreTheFieldsComparedByEqualsOrIn) {
+  ObjectMetadata order;
+  order.Name = "Заказ";
+  order.Type = object_type::kDocument;
+  for (const char* name : {"Менеджер", "Автор", "Склад", "Сумма", "Статус", "Manager"}) {
+    FieldMetadata field;
+    field.Name = name;
+    order.Fields.push_back(field);
+  }
+  ASSERT_TRUE(GlobalRegistry().Register(order));
+  struct Case {
+    const char* condition;
+    std::vector<std::string> columns;
+  };
+  const std::vector<Case> cases = {
+      {"Менеджер = ТЕКУЩИЙПОЛЬЗОВАТЕЛЬ()", {"Менеджер"}},
+      {"Менеджер=ТЕКУЩИЙПОЛЬЗОВАТЕЛЬ() OR Автор IN ('a', 'b')", {"Менеджер", "Автор"}},
+      {"(Склад in ('А','Б')) AND Менеджер = 'x'", {"Склад", "Менеджер"}},
+      {"\"Склад\" = 'А'", {"Склад"}},
+      {"manager = 'x'", {"Manager"}},
+      {"Статус = 'Склад = x' AND Сумма > 0", {"Статус"}},
+      {"Статус = 'О''Брайен'' Склад = 1'", {"Статус"}},
+      {"Сумма > 100 AND Сумма >= 5 AND Склад <> 'x' AND Склад != 'y' AND Автор IS NULL", {}},
+      {"Склад NOT IN ('А') AND Автор LIKE 'x%' AND Статус INSIDE", {}},
+      {"НетТакогоПоля = 1 AND СкладА = 2 AND 1 = 1", {}},
+      {"Склад = 'незакрытый", {"Склад"}},
+      {"\"незакрытое = 1", {}},
+  };
+  for (const auto& c : cases) {
+    Configure(std::string("РОЛЬ Менеджер\nОГРАНИЧЕНИЕ_ДОСТУПА Заказ ГДЕ ") + c.condition + "\nКОНЕЦ_РОЛИ\n");
+    auto config = ReadConfigText();
+    ASSERT_TRUE(config);
+    auto columns = RowConditionColumns(*config);
+    std::vector<std::string> found = columns.contains("Заказ") ? columns["Заказ"] : std::vector<std::string>{};
+    EXPECT_EQ(found, c.columns) << c.condition;
+  }
+}
+
+// Every role's condition counts, each column once; the administrator's role is never
+// restricted, and objects no condition names have no columns.
+TEST_F(AccessTest, RowConditionColumnsJoinEveryRolesConditions) {
+  for (const char* name : {"Заказ", "Товары"}) {
+    ObjectMetadata object;
+    object.Name = name;
+    object.Type = object_type::kCollection;
+    for (const char* field_name : {"Менеджер", "Склад"}) {
+      FieldMetadata field;
+      field.Name = field_name;
+      object.Fields.push_back(field);
+    }
+    ASSERT_TRUE(GlobalRegistry().Register(object));
+  }
+  GlobalRegistry().AddRole(RoleMetadata{"Администратор", {}, {}});
+  Configure("РОЛЬ Менеджер\nОГРАНИЧЕНИЕ_ДОСТУПА Заказ ГДЕ Менеджер = ТЕКУЩИЙПОЛЬЗОВАТЕЛЬ()\nКОНЕЦ_РОЛИ\n"
+            "РОЛЬ Кладовщик\nОГРАНИЧЕНИЕ_ДОСТУПА Заказ ГДЕ Склад = 'А' OR Менеджер = 'x'\nКОНЕЦ_РОЛИ\n"
+            "РОЛЬ Администратор\nОГРАНИЧЕНИЕ_ДОСТУПА Товары ГДЕ Склад = 'А'\nКОНЕЦ_РОЛИ\n");
+  auto config = ReadConfigText();
+  ASSERT_TRUE(config);
+  const std::map<std::string, std::vector<std::string>> expected = {{"Заказ", {"Склад", "Менеджер"}}};
+  EXPECT_EQ(RowConditionColumns(*config), expected);
+}
+
+}  // namespace
+}  // namespace vorn::web
