@@ -24,31 +24,34 @@ std::string autoElementType(const FieldMetadata& field) {
   return "INPUT";
 }
 
-std::string tableComponent(const ObjectMetadata& object, const TablePartMetadata& part, const Value& data) {
-  std::vector<Record> rows;
-  if (data.IsRecord()) rows = TableRows(Get(data.AsRecord(), part.Name));
-  return RenderTableComponent(part.Name, part.Columns, part.Required, object.Rules, rows);
+// The table part's entry of a layout: where its element stands and the frame of its block.
+FormLayout::Table layoutTable(const ObjectMetadata& object, const TablePartMetadata& part, std::vector<size_t> path) {
+  return {std::move(path), part, TableFrame(part.Name, part.Columns, part.Required, object.Rules)};
 }
 
-// Layout mode: buttons are logged and every TABLE element, at any depth, becomes the table
-// component of the table part it names (one that names no table part stays as it is).
-void renderLayoutElements(std::vector<UIElement>& elements, const ObjectMetadata& object, const Value& data) {
-  for (UIElement& element : elements) {
+// Layout mode: buttons are logged and every TABLE element, at any depth, that names a table
+// part becomes that part's table component (one that names no table part stays as it is).
+void layoutTables(std::vector<UIElement>& elements, const ObjectMetadata& object, std::vector<size_t>& path,
+                  std::vector<FormLayout::Table>& tables) {
+  for (size_t i = 0; i < elements.size(); ++i) {
+    UIElement& element = elements[i];
+    path.push_back(i);
     if (element.Type == "BUTTON") {
       LogPlain("UIBuilder", fmt::format("Adding Button from Layout: {} (Action: {})", element.Label,
                                         element.Value ? ToText(*element.Value) : "<nil>"));
     } else if (element.Type == "TABLE") {
       LogPlain("UIBuilder", "Rendering Table Component: " + element.Label);
       if (const TablePartMetadata* part = object.FindTablePart(element.Label)) {
-        element.RawHTML = tableComponent(object, *part, data);
         element.IsRaw = true;
+        tables.push_back(layoutTable(object, *part, path));
       }
     }
-    if (!element.Elements.empty()) renderLayoutElements(element.Elements, object, data);
+    if (!element.Elements.empty()) layoutTables(element.Elements, object, path, tables);
+    path.pop_back();
   }
 }
 
-std::vector<UIElement> autoElements(const ObjectMetadata& object, const Value& data) {
+std::vector<UIElement> autoElements(const ObjectMetadata& object, std::vector<FormLayout::Table>& tables) {
   std::vector<UIElement> elements;
   for (const FieldMetadata& field : object.Fields) {
     UIElement element;
@@ -66,8 +69,8 @@ std::vector<UIElement> autoElements(const ObjectMetadata& object, const Value& d
     UIElement element;
     element.ID = "table_" + part.Name;
     element.Label = part.Name;
-    element.RawHTML = tableComponent(object, part, data);
     element.IsRaw = true;
+    tables.push_back(layoutTable(object, part, {elements.size()}));
     elements.push_back(std::move(element));
   }
   for (const ButtonMetadata& button : object.Buttons) {
@@ -80,6 +83,12 @@ std::vector<UIElement> autoElements(const ObjectMetadata& object, const Value& d
     elements.push_back(std::move(element));
   }
   return elements;
+}
+
+UIElement& elementAt(std::vector<UIElement>& elements, const std::vector<size_t>& path) {
+  UIElement* element = &elements[path.front()];
+  for (size_t i = 1; i < path.size(); ++i) element = &element->Elements[path[i]];
+  return *element;
 }
 
 Record defaultRecord(const ObjectMetadata& object) {
@@ -129,25 +138,52 @@ void hintNumber(std::vector<UIElement>& elements, const std::string& field, cons
 
 }  // namespace
 
+std::shared_ptr<FormLayout> BuildFormLayout(const ObjectMetadata& object) {
+  auto layout = std::make_shared<FormLayout>();
+  layout->LogicJS = TranspileToJS(object.Name, object.Rules);
+  if (!object.Layout.empty()) {
+    LogPlain("UIBuilder", fmt::format("Processing Layout for {} ({} elements)", object.Name, object.Layout.size()));
+    layout->Elements = object.Layout;  // the declared layout is never changed
+    std::vector<size_t> path;
+    layoutTables(layout->Elements, object, path, layout->Tables);
+  } else {
+    LogPlain("UIBuilder", "Auto-generating Layout for " + object.Name);
+    layout->Elements = autoElements(object, layout->Tables);
+  }
+  UIBuilder{}.fillRefOptions(layout->Elements, object);  // without a record: no current values
+  markDateOnly(layout->Elements, object);
+  return layout;
+}
+
 UIBuilder NewFormBuilder(const ObjectMetadata& object, FormBuilderServices services) {
+  return NewFormBuilder(object, BuildFormLayout(object), std::move(services));
+}
+
+UIBuilder NewFormBuilder(const ObjectMetadata& object, std::shared_ptr<const FormLayout> layout,
+                         FormBuilderServices services) {
   UIBuilder builder;
   builder.services = std::move(services);
   builder.Descriptor.Title = "Форма: " + object.Name;
   builder.Descriptor.ObjectType = "FORM";
   builder.Descriptor.ObjectName = object.Name;
-  builder.Descriptor.LogicJS = TranspileToJS(object.Name, object.Rules);
+  builder.Descriptor.LogicJS = layout->LogicJS;
+  builder.Layout = std::move(layout);
   return builder;
 }
 
 void UIBuilder::BuildFromMetadata(const ObjectMetadata& object) {
+  if (!Layout) Layout = BuildFormLayout(object);
+  std::vector<UIElement> elements = Layout->Elements;
+  for (const FormLayout::Table& table : Layout->Tables) {
+    std::vector<Record> rows;
+    if (Descriptor.Data.IsRecord()) rows = TableRows(Get(Descriptor.Data.AsRecord(), table.part.Name));
+    elementAt(elements, table.path).RawHTML =
+        RenderTableComponent(table.frame, table.part.Name, table.part.Columns, rows);
+  }
   if (!object.Layout.empty()) {
-    LogPlain("UIBuilder", fmt::format("Processing Layout for {} ({} elements)", object.Name, object.Layout.size()));
-    std::vector<UIElement> layout = object.Layout;  // the declared layout is never changed
-    renderLayoutElements(layout, object, Descriptor.Data);
-    Descriptor.Elements = std::move(layout);
+    Descriptor.Elements = std::move(elements);
   } else {
-    LogPlain("UIBuilder", "Auto-generating Layout for " + object.Name);
-    for (UIElement& element : autoElements(object, Descriptor.Data)) Descriptor.Elements.push_back(std::move(element));
+    for (UIElement& element : elements) Descriptor.Elements.push_back(std::move(element));
   }
   if (Descriptor.Data.IsNull()) {
     Record defaults = defaultRecord(object);
@@ -158,7 +194,6 @@ void UIBuilder::BuildFromMetadata(const ObjectMetadata& object) {
     if (!next.empty()) hintNumber(Descriptor.Elements, object.NumberingField, next + " (присваивается при записи)");
   }
   fillRefOptions(Descriptor.Elements, object);
-  markDateOnly(Descriptor.Elements, object);
   FinalizeData(object);
 }
 

@@ -146,14 +146,13 @@ std::vector<Record> TableRows(const Value& value) {
   return rows;
 }
 
-std::string RenderTableComponent(const std::string& name, const std::vector<FieldMetadata>& columns, bool required,
-                                 const std::vector<LogicRule>& rules, const std::vector<Record>& rows) {
-  const std::string escaped_name = EscapeHTML(name);
-  std::string out;
-  out.reserve(2048 + rows.size() * columns.size() * 160);
+TableComponentFrame TableFrame(const std::string& name, const std::vector<FieldMetadata>& columns, bool required,
+                               const std::vector<LogicRule>& rules) {
+  TableComponentFrame frame;
+  std::string& out = frame.head;
   out += "<div class=\"col-12 mt-4 table-part-container animate-fade-in\"" + attr("data-table-name", name) +
          (required ? " data-required=\"1\">" : " data-required=\"0\">");
-  out += "<label class=\"form-label-custom\">" + escaped_name + " ";
+  out += "<label class=\"form-label-custom\">" + EscapeHTML(name) + " ";
   if (required) out += "<span class=\"text-danger\">*</span>";
   out += "</label>";
   out += "<div class=\"table-container\"><table class=\"table table-custom dynamic-table\"><thead><tr>"
@@ -164,14 +163,28 @@ std::string RenderTableComponent(const std::string& name, const std::vector<Fiel
     out += "</th>";
   }
   out += "<th width=\"40\"></th></tr></thead><tbody class=\"table-body\">";
+  appendRowScript(frame.script, name, rules);
+  return frame;
+}
+
+std::string RenderTableComponent(const TableComponentFrame& frame, const std::string& name,
+                                 const std::vector<FieldMetadata>& columns, const std::vector<Record>& rows) {
+  std::string out;
+  out.reserve(frame.head.size() + frame.script.size() + 1024 + (rows.size() + 1) * columns.size() * 160);
+  out += frame.head;
   for (size_t i = 0; i < rows.size(); ++i) appendStoredRow(out, columns, static_cast<int>(i), rows[i]);
   out += "</tbody></table>";
   out += "<button type=\"button\" class=\"btn-add-row\"" + attr("onclick", "addRow('" + name + "')") +
          ">+ Добавить строку</button>";
   appendTemplateRow(out, name, columns);
-  appendRowScript(out, name, rules);
+  out += frame.script;
   out += "</div></div>";
   return out;
+}
+
+std::string RenderTableComponent(const std::string& name, const std::vector<FieldMetadata>& columns, bool required,
+                                 const std::vector<LogicRule>& rules, const std::vector<Record>& rows) {
+  return RenderTableComponent(TableFrame(name, columns, required, rules), name, columns, rows);
 }
 
 }  // namespace vorn

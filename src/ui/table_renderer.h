@@ -19,6 +19,19 @@ namespace vorn {
 std::string RenderTableComponent(const std::string& name, const std::vector<FieldMetadata>& columns, bool required,
                                  const std::vector<LogicRule>& rules, const std::vector<Record>& rows);
 
+// The parts of a table part's block that its configuration alone decides: everything
+// before the stored lines, and the row script. Made once, they serve every record's block.
+struct TableComponentFrame {
+  std::string head;
+  std::string script;
+};
+TableComponentFrame TableFrame(const std::string& name, const std::vector<FieldMetadata>& columns, bool required,
+                               const std::vector<LogicRule>& rules);
+// The block of RenderTableComponent from its frame, the stored lines and the template row
+// (whose date cells that default to now show the time of the call).
+std::string RenderTableComponent(const TableComponentFrame& frame, const std::string& name,
+                                 const std::vector<FieldMetadata>& columns, const std::vector<Record>& rows);
+
 // The key under which a stored row carries the id of the record its reference cell
 // `column` shows by name; the cell hands it to the browser as "data-ref-id".
 inline std::string RefIdKey(const std::string& column) { return "_ref_id_" + column; }

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include "http/pages_fixture.h"
+#include "metadata/registry.h"
 #include "storage/storage.h"
+#include "support/temp_dir.h"
 
 namespace vorn::test {
 namespace {
@@ -150,6 +152,46 @@ TEST_F(FormWithStock, RowLevelConditionGuardsReadingAndWriting) {
                            "manager");
   EXPECT_TRUE(Succeeded(own_save)) << Error(own_save);
   EXPECT_EQ(ToText(Get(Read("Заказы", own), "Комментарий")), "правка");
+}
+
+// A form is laid out from the object's configuration once, not at every request; another
+// version of the object's configuration is laid out anew, and a row condition edited in the
+// configuration file counts from the next request on.
+TEST_F(FormWithStock, TheLayoutIsMadeOncePerVersionOfTheConfiguration) {
+  const std::string path = "/form/Заказы/" + std::to_string(Insert("Заказы", Record{{"Менеджер", Value("manager")}}));
+  const std::string laid_out = "[UIBuilder] Processing Layout for Заказы";
+  EXPECT_NE(Printed(path).find(laid_out), std::string::npos);
+  EXPECT_EQ(Printed(path).find(laid_out), std::string::npos) << "laid out again for the same configuration";
+  EXPECT_EQ(Printed(path, "manager").find(laid_out), std::string::npos);
+
+  std::vector<ObjectMetadata> objects = GlobalRegistry().GetAll();
+  GlobalRegistry().Clear();
+  for (ObjectMetadata& object : objects) {
+    if (object.Name == "Заказы") {
+      FieldMetadata note;
+      note.Name = "Примечание";
+      note.Type = data_type::kString;
+      object.Fields.push_back(note);
+      UIElement input;
+      input.ID = "field_Примечание";
+      input.Type = "INPUT";
+      input.Label = "Примечание";
+      object.Layout.push_back(input);
+    }
+    ASSERT_TRUE(GlobalRegistry().Register(object));
+  }
+  EXPECT_NE(Printed(path).find(laid_out), std::string::npos);
+  EXPECT_NE(Html(path).find("name=\"field_Примечание\""), std::string::npos);
+  EXPECT_EQ(Html(path, "reader").find("'SAVE')"), std::string::npos) << "the rights of one user shown to another";
+
+  auto config = ReadFile("dsl_scripts/main.vorn");
+  const std::string condition = "Менеджер = ТЕКУЩИЙПОЛЬЗОВАТЕЛЬ()";
+  ASSERT_NE(config.find(condition), std::string::npos);
+  WriteFile("dsl_scripts/main.vorn", config.replace(config.find(condition), condition.size(), "Менеджер = 'никто'"));
+  auto hidden = Page(path, "manager");
+  ASSERT_TRUE(hidden);
+  EXPECT_EQ(hidden->status, 403);
+  EXPECT_NE(hidden->body.find("Заказы (RLS Запрет)"), std::string::npos);
 }
 
 TEST_F(FormWithStock, BasedOnCopiesOnlyFromRecordsTheUserMayRead) {

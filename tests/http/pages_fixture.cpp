@@ -178,6 +178,15 @@ httplib::Result PagesTest::Page(const std::string& path, const std::string& logi
   return answer;
 }
 
+std::string PagesTest::Printed(const std::string& path, const std::string& login) {
+  auto headers = WithSession(Session(login));
+  testing::internal::CaptureStdout();
+  auto answer = Client().Get(path, headers);
+  std::string printed = testing::internal::GetCapturedStdout();
+  EXPECT_TRUE(answer && answer->status == 200) << path;
+  return printed;
+}
+
 std::string PagesTest::Html(const std::string& path, const std::string& login) {
   auto answer = Page(path, login);
   return answer ? httplib::detail::decode_url(answer->body, false) : "";

@@ -22,6 +22,8 @@ class PagesTest : public WebTest {
   httplib::Result Page(const std::string& path, const std::string& login = "admin");
   // The body of a GET with percent-escapes decoded, so addresses compare as written.
   std::string Html(const std::string& path, const std::string& login = "admin");
+  // What the server printed while it answered a GET.
+  std::string Printed(const std::string& path, const std::string& login = "admin");
   // A POST of `body` to a form address as `login`; the JSON answer as a record.
   Record PostForm(const std::string& path, const std::string& body, const std::string& login = "admin");
   // Like PostForm, returning what the server printed as well.

@@ -1,6 +1,8 @@
 // The form page: one record of a configured object drawn for viewing and editing (GET);
 // the POST of the same address is in form_post.cpp.
 #include <algorithm>
+#include <mutex>
+#include <unordered_map>
 
 #include <fmt/format.h>
 
@@ -42,7 +44,7 @@ void CopyFromBase(Record& record, const ObjectMetadata& object, const Record& so
   for (const auto& part : object.TableParts) {
     auto found = source.find(part.Name);
     if (found == source.end()) continue;
-    Value rows = TableRows(found->second);
+    Value rows = web::TableRows(found->second);
     if (!rows.IsList()) continue;
     std::vector<Record> copied;
     for (const Value& row : rows.AsList()) {
@@ -138,10 +140,50 @@ void FilterButtons(std::vector<UIElement>& elements, bool may_save, bool may_pos
   for (auto& element : elements) FilterButtons(element.Elements, may_save, may_post);
 }
 
-void showForm(const WebRequest& request, httplib::Response& response, const ObjectMetadata& registered,
-              const std::string& address_id) {
+// A configured object's form as its configuration lays it out. The registry hands out each
+// version of an object's configuration as an object of its own, so a form made for it stays
+// right while it is registered.
+struct ObjectForm {
+  std::shared_ptr<const ObjectMetadata> registered;  // also keeps the key's address unused
+  ObjectMetadata object;                             // with the register columns
+  std::shared_ptr<const FormLayout> layout;
+};
+
+std::shared_ptr<const ObjectForm> MakeForm(const std::shared_ptr<const ObjectMetadata>& registered) {
+  auto form = std::make_shared<ObjectForm>();
+  form->registered = registered;
+  form->object = WithRegisterColumns(*registered);
+  const ObjectMetadata& object = form->object;
+  std::shared_ptr<FormLayout> layout = BuildFormLayout(object);
+  std::vector<UIElement>& elements = layout->Elements;
+  if ((object.Type == object_type::kRegister || object.Type == object_type::kAccJournal) && !HasButton(elements)) {
+    elements.push_back(Button("btn_save_manual", "Записать (Корректировка)", "SAVE"));
+    elements.push_back(Button("btn_close_manual", "Отмена", "CLOSE"));
+  }
+  MarkFileInputs(elements, object);
+  form->layout = std::move(layout);
+  return form;
+}
+
+// The form of `registered`, made at its first request. Forms of objects the registry no
+// longer holds are dropped when another form is made.
+std::shared_ptr<const ObjectForm> FormOf(const std::shared_ptr<const ObjectMetadata>& registered) {
+  static std::mutex mu;
+  static std::unordered_map<const ObjectMetadata*, std::shared_ptr<const ObjectForm>> forms;
+  {
+    std::lock_guard lock(mu);
+    if (auto found = forms.find(registered.get()); found != forms.end()) return found->second;
+  }
+  auto form = MakeForm(registered);
+  std::lock_guard lock(mu);
+  std::erase_if(forms, [](const auto& entry) { return entry.second->registered.use_count() == 1; });
+  return forms.try_emplace(registered.get(), std::move(form)).first->second;
+}
+
+void showForm(const WebRequest& request, httplib::Response& response,
+              const std::shared_ptr<const ObjectMetadata>& registered, const std::string& address_id) {
   const std::string& login = request.user_login;
-  const std::string& name = registered.Name;
+  const std::string& name = registered->Name;
   RecordAccess access(login, name);
   if (!access.Holds("ЧТЕНИЕ")) {
     renderForbidden(request, response, name);
@@ -150,8 +192,9 @@ void showForm(const WebRequest& request, httplib::Response& response, const Obje
   auto read_id = ReadRecordID(address_id);
   if (!read_id) return WriteText(response, 400, read_id.error().message);
   int64_t id = *read_id;
-  ObjectMetadata object = WithRegisterColumns(registered);
-  UIBuilder builder = NewFormBuilder(object, StorageServices());
+  const std::shared_ptr<const ObjectForm> form = FormOf(registered);
+  const ObjectMetadata& object = form->object;
+  UIBuilder builder = NewFormBuilder(object, form->layout, StorageServices());
 
   std::optional<Record> record;
   if (id > 0) {
@@ -165,7 +208,7 @@ void showForm(const WebRequest& request, httplib::Response& response, const Obje
     }
     if (auto read = storage::GetByID(name, Value(id))) record = std::move(*read);
   } else {
-    UIBuilder defaults = NewFormBuilder(object, StorageServices());
+    UIBuilder defaults = NewFormBuilder(object, form->layout, StorageServices());
     defaults.BuildFromMetadata(object);
     record = defaults.Descriptor.Data.IsRecord() ? defaults.Descriptor.Data.AsRecord() : Record{};
     std::string base = request.http.get_param_value("base");
@@ -183,13 +226,7 @@ void showForm(const WebRequest& request, httplib::Response& response, const Obje
   }
   builder.BuildFromMetadata(object);
 
-  std::vector<UIElement>& elements = builder.Descriptor.Elements;
-  if ((object.Type == object_type::kRegister || object.Type == object_type::kAccJournal) && !HasButton(elements)) {
-    elements.push_back(Button("btn_save_manual", "Записать (Корректировка)", "SAVE"));
-    elements.push_back(Button("btn_close_manual", "Отмена", "CLOSE"));
-  }
-  MarkFileInputs(elements, object);
-  FilterButtons(elements, HasAccess(login, name, "ИЗМЕНЕНИЕ") || HasAccess(login, name, "ДОБАВЛЕНИЕ"),
+  FilterButtons(builder.Descriptor.Elements, HasAccess(login, name, "ИЗМЕНЕНИЕ") || HasAccess(login, name, "ДОБАВЛЕНИЕ"),
                 HasAccess(login, name, "ПРОВЕДЕНИЕ"));
 
   Record data = DescriptorRecord(builder.Descriptor);
@@ -217,7 +254,7 @@ void handleForm(const WebRequest& request, httplib::Response& response) {
   if (request.http.method == "POST")
     handleFormPost(request, response, *object, id);
   else
-    showForm(request, response, *object, id);
+    showForm(request, response, object, id);
 }
 
 }  // namespace vorn::web
