@@ -167,8 +167,12 @@ Result<ListResult> ListAdvanced(const std::string& object, const std::string& se
   // Counting scans every matching row; the total is remembered until the table changes
   // (a whole-table total follows the rows written, without counting again).
   const std::string count_sql = fmt::format("SELECT COUNT(*) AS n FROM {} {}", table, where);
+  // Each parameter with its length, so that no two lists of parameters read alike.
   std::string key = count_sql;
-  for (const auto& param : params) key += '\x1f' + ToText(param);
+  for (const auto& param : params) {
+    const std::string text = ToText(param);
+    key += fmt::format("\x1f{}:{}", text.size(), text);
+  }
   const bool whole_table = where.empty();
   if (auto cached = totals ? totals->Find(ticket, key, whole_table) : std::nullopt) {
     result.total = *cached;

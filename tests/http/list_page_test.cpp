@@ -40,6 +40,18 @@ TEST_F(List, PagesTwentyRecordsAtATime) {
   EXPECT_EQ(Html("/list/Склады").find("« Пред."), std::string::npos);
 }
 
+// The columns come from the object's layout, made once for its configuration: the rows
+// of every request are the rows of that moment.
+TEST_F(List, TheLayoutIsMadeOnceAndTheRowsAtEveryRequest) {
+  const std::string laid_out = "[UIBuilder] Processing Layout for Заказы";
+  EXPECT_NE(Printed("/list/Заказы").find(laid_out), std::string::npos);
+  Insert("Заказы", Record{{"Комментарий", Value("первый")}});
+  EXPECT_EQ(Printed("/list/Заказы", "reader").find(laid_out), std::string::npos) << "laid out again";
+  auto html = Html("/list/Заказы", "reader");
+  EXPECT_EQ(RowCount(html), 1);
+  EXPECT_NE(html.find("первый"), std::string::npos);
+}
+
 TEST_F(List, EmptyListHasOnePageAndEncodedPathsOpenTheObject) {
   auto answer = Page("/list/%D0%A1%D0%BA%D0%BB%D0%B0%D0%B4%D1%8B/");
   ASSERT_TRUE(answer);

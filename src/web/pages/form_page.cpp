@@ -1,8 +1,6 @@
 // The form page: one record of a configured object drawn for viewing and editing (GET);
 // the POST of the same address is in form_post.cpp.
 #include <algorithm>
-#include <mutex>
-#include <unordered_map>
 
 #include <fmt/format.h>
 
@@ -17,6 +15,7 @@
 #include "web/access.h"
 #include "web/record_access.h"
 #include "web/pages/page_handlers.h"
+#include "web/pages/per_object.h"
 #include "web/representation.h"
 #include "web/shell.h"
 
@@ -140,19 +139,15 @@ void FilterButtons(std::vector<UIElement>& elements, bool may_save, bool may_pos
   for (auto& element : elements) FilterButtons(element.Elements, may_save, may_post);
 }
 
-// A configured object's form as its configuration lays it out. The registry hands out each
-// version of an object's configuration as an object of its own, so a form made for it stays
-// right while it is registered.
+// A configured object's form as its configuration lays it out.
 struct ObjectForm {
-  std::shared_ptr<const ObjectMetadata> registered;  // also keeps the key's address unused
-  ObjectMetadata object;                             // with the register columns
+  ObjectMetadata object;  // with the register columns
   std::shared_ptr<const FormLayout> layout;
 };
 
-std::shared_ptr<const ObjectForm> MakeForm(const std::shared_ptr<const ObjectMetadata>& registered) {
+std::shared_ptr<const ObjectForm> MakeForm(const ObjectMetadata& registered) {
   auto form = std::make_shared<ObjectForm>();
-  form->registered = registered;
-  form->object = WithRegisterColumns(*registered);
+  form->object = WithRegisterColumns(registered);
   const ObjectMetadata& object = form->object;
   std::shared_ptr<FormLayout> layout = BuildFormLayout(object);
   std::vector<UIElement>& elements = layout->Elements;
@@ -165,20 +160,7 @@ std::shared_ptr<const ObjectForm> MakeForm(const std::shared_ptr<const ObjectMet
   return form;
 }
 
-// The form of `registered`, made at its first request. Forms of objects the registry no
-// longer holds are dropped when another form is made.
-std::shared_ptr<const ObjectForm> FormOf(const std::shared_ptr<const ObjectMetadata>& registered) {
-  static std::mutex mu;
-  static std::unordered_map<const ObjectMetadata*, std::shared_ptr<const ObjectForm>> forms;
-  {
-    std::lock_guard lock(mu);
-    if (auto found = forms.find(registered.get()); found != forms.end()) return found->second;
-  }
-  auto form = MakeForm(registered);
-  std::lock_guard lock(mu);
-  std::erase_if(forms, [](const auto& entry) { return entry.second->registered.use_count() == 1; });
-  return forms.try_emplace(registered.get(), std::move(form)).first->second;
-}
+PerObject<ObjectForm> forms;
 
 void showForm(const WebRequest& request, httplib::Response& response,
               const std::shared_ptr<const ObjectMetadata>& registered, const std::string& address_id) {
@@ -192,7 +174,7 @@ void showForm(const WebRequest& request, httplib::Response& response,
   auto read_id = ReadRecordID(address_id);
   if (!read_id) return WriteText(response, 400, read_id.error().message);
   int64_t id = *read_id;
-  const std::shared_ptr<const ObjectForm> form = FormOf(registered);
+  const std::shared_ptr<const ObjectForm> form = forms.Get(registered, MakeForm);
   const ObjectMetadata& object = form->object;
   UIBuilder builder = NewFormBuilder(object, form->layout, StorageServices());
 

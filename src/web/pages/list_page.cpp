@@ -15,6 +15,7 @@
 #include "ui/descriptor_value.h"
 #include "web/record_access.h"
 #include "web/pages/page_handlers.h"
+#include "web/pages/per_object.h"
 #include "web/pages/report_page.h"
 #include "web/pages/row_decoration.h"
 #include "web/representation.h"
@@ -174,7 +175,8 @@ void handleList(const WebRequest& request, httplib::Response& response) {
   // document number (a scan of the whole table) is not worked out.
   FormBuilderServices services = StorageServices();
   services.next_number = nullptr;
-  UIBuilder builder = NewFormBuilder(*object, std::move(services));
+  static PerObject<FormLayout> layouts;
+  UIBuilder builder = NewFormBuilder(*object, layouts.Get(object, BuildFormLayout), std::move(services));
   builder.BuildFromMetadata(*object);
   Record data = DescriptorRecord(builder.Descriptor);
   data.erase("StatusLabel");  // the state of a new record, which a list is not

@@ -142,3 +142,36 @@ TEST_F(ListTotalsTest, TotalsStayExactUnderConcurrentWritesAndReads) {
 
 }  // namespace
 }  // namespace vorn::test
+
+namespace vorn::test {
+namespace {
+
+// A filtered total is remembered for its own condition, search and category only: the
+// row conditions of two users, and two searches whose texts joined would read alike, never
+// share one.
+TEST_F(ListTotalsTest, FilteredTotalsBelongToTheirOwnConditionAndParameters) {
+  // Searched by id alone: neither field is of a searched type.
+  Define({Object("Заметки", object_type::kCollection,
+                 {Field("Автор", data_type::kFile), Field("Категория", data_type::kFile)})});
+  MustSave("Заметки", {{"Автор", Value("anna")}, {"Категория", Value("b%\x1fz")}});
+  for (int i = 0; i < 3; ++i) MustSave("Заметки", {{"Автор", Value("ivan")}, {"Категория", Value("z")}});
+  auto total = [](const std::string& search, const std::string& category, const std::string& condition) {
+    auto listed = storage::ListAdvanced("Заметки", search, 1, 20, category, {}, condition);
+    EXPECT_TRUE(listed) << listed.error().message;
+    return listed ? listed->total : -1;
+  };
+  for (int pass = 0; pass < 2; ++pass) {
+    SCOPED_TRACE(pass);
+    EXPECT_EQ(total("", "", R"("Автор" IN ('anna'))"), 1);
+    EXPECT_EQ(total("", "", R"("Автор" IN ('ivan'))"), 3);
+    EXPECT_EQ(total("", "", ""), 4);
+    EXPECT_EQ(total("1", "b%\x1fz", R"("Автор" <> '')"), 1);
+    EXPECT_EQ(total("1%\x1f" "b", "z", R"("Автор" <> '')"), 0);
+  }
+  MustSave("Заметки", {{"Автор", Value("anna")}, {"Категория", Value("z")}});
+  EXPECT_EQ(total("", "", R"("Автор" IN ('anna'))"), 2);
+  EXPECT_EQ(total("", "", R"("Автор" IN ('ivan'))"), 3);
+}
+
+}  // namespace
+}  // namespace vorn::test
