@@ -84,6 +84,28 @@ void SortTree(std::vector<Record>& nodes, const std::unordered_map<int64_t, size
   }
 }
 
+// The number of rows of `table` (quoted) that `where` ("WHERE ..." or empty) lets through.
+// Counting scans every matching row, so the total is remembered under `ticket` (taken
+// before the reader's snapshot) until the table changes; a whole-table total follows the
+// rows written, without counting again.
+Result<int64_t> RememberedCount(Connection& conn, ListTotals* totals, const ListTotals::Ticket& ticket,
+                                const std::string& table, const std::string& where, const std::vector<Value>& params) {
+  const std::string count_sql = fmt::format("SELECT COUNT(*) AS n FROM {} {}", table, where);
+  // Each parameter with its length, so that no two lists of parameters read alike.
+  std::string key = count_sql;
+  for (const auto& param : params) {
+    const std::string text = ToText(param);
+    key += fmt::format("\x1f{}:{}", text.size(), text);
+  }
+  const bool whole_table = where.empty();
+  if (auto cached = totals ? totals->Find(ticket, key, whole_table) : std::nullopt) return *cached;
+  auto counted = conn.Select(count_sql, params);
+  if (!counted) return std::unexpected(counted.error());
+  const int64_t total = counted->empty() ? 0 : ConvertID(Get(counted->front(), "n"));
+  if (totals) totals->Remember(ticket, key, whole_table, total);
+  return total;
+}
+
 }  // namespace
 
 ListOrder OpeningOrder(const ObjectMetadata& object) {
@@ -164,25 +186,20 @@ Result<ListResult> ListAdvanced(const std::string& object, const std::string& se
   ListResult result;
   result.records = std::move(*rows);
 
-  // Counting scans every matching row; the total is remembered until the table changes
-  // (a whole-table total follows the rows written, without counting again).
-  const std::string count_sql = fmt::format("SELECT COUNT(*) AS n FROM {} {}", table, where);
-  // Each parameter with its length, so that no two lists of parameters read alike.
-  std::string key = count_sql;
-  for (const auto& param : params) {
-    const std::string text = ToText(param);
-    key += fmt::format("\x1f{}:{}", text.size(), text);
-  }
-  const bool whole_table = where.empty();
-  if (auto cached = totals ? totals->Find(ticket, key, whole_table) : std::nullopt) {
-    result.total = *cached;
-    return result;
-  }
-  auto counted = conn.Select(count_sql, params);
+  auto counted = RememberedCount(conn, totals, ticket, table, where, params);
   if (!counted) return std::unexpected(counted.error());
-  result.total = counted->empty() ? 0 : ConvertID(Get(counted->front(), "n"));
-  if (totals) totals->Remember(ticket, key, whole_table, result.total);
+  result.total = *counted;
   return result;
+}
+
+Result<int64_t> CountWhere(const std::string& object, const std::string& condition, const std::vector<Value>& params) {
+  const std::string table = ResolveTableName(object);
+  ReadScope scope;
+  if (auto opened = scope.Open(true); !opened) return std::unexpected(opened.error());
+  ListTotals* totals = scope.totals();
+  const ListTotals::Ticket ticket = totals ? totals->Open(table) : ListTotals::Ticket{};
+  return RememberedCount(scope.conn(), totals, ticket, QuoteIdentifier(table),
+                         condition.empty() ? "" : "WHERE " + condition, params);
 }
 
 Result<ListResult> ListTreeLevel(const std::string& object, int64_t parent, int64_t page, int64_t size,

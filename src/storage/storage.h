@@ -195,6 +195,11 @@ Result<ListResult> ListAdvanced(const std::string& object, const std::string& se
                                 int64_t size, const std::string& category, const ListOrder& order = {},
                                 const std::string& condition = "");
 
+// The number of rows of `object`'s table that `condition` (an SQL condition over the table,
+// with `params` for its "?"; empty for every row) lets through. Remembered like the totals
+// of ListAdvanced, per condition and parameters, until a write changes the table.
+Result<int64_t> CountWhere(const std::string& object, const std::string& condition, const std::vector<Value>& params);
+
 // One level of a hierarchical object (one with a "ВЫБОР" field pointing to itself), a
 // page at a time, for lists that open a group when asked: the records under record
 // `parent`, or with `parent` 0 the top level, in `order`, with the number of records on

@@ -24,6 +24,11 @@ std::string Configuration(const std::string& condition) {
     РОЛЬ Менеджер
     ПАРОЛЬ 'manager-pass'
 КОНЕЦ_ПОЛЬЗОВАТЕЛЯ
+ПОЛЬЗОВАТЕЛЬ petrov
+    ПОЛНОЕ_ИМЯ 'Петров'
+    РОЛЬ Менеджер
+    ПАРОЛЬ 'petrov-pass'
+КОНЕЦ_ПОЛЬЗОВАТЕЛЯ
 КОЛЛЕКЦИЯ Сотрудники
     ПОЛЕ Наименование СТРОКА
 КОНЕЦ
@@ -63,8 +68,8 @@ class RestrictedListTest : public WebTest {
   }
 
   // The statement the list page read its rows with, as it logged it, and the page.
-  std::string ListStatement(std::string* page = nullptr) {
-    auto session = web::Sessions().CreateSession("manager");
+  std::string ListStatement(std::string* page = nullptr, const std::string& login = "manager") {
+    auto session = web::Sessions().CreateSession(login);
     EXPECT_TRUE(session);
     testing::internal::CaptureStdout();
     auto answer = Client().Get("/list/%D0%97%D0%B0%D0%BA%D0%B0%D0%B7", WithSession(session.value_or("")));
@@ -129,6 +134,31 @@ TEST_F(RestrictedListTest, CountAndPageOfARestrictedListUseTheConditionsIndex) {
   ASSERT_TRUE(counted && counted->size() == 1);
   EXPECT_EQ(ToText(Get(counted->front(), "cnt")), "10");
   EXPECT_NE(page.find("Страница 1 из 1"), std::string::npos);
+}
+
+// The totals of restricted lists are remembered per user's condition: each user sees the
+// number of their own rows, also when it was counted before, and a write counts again.
+TEST_F(RestrictedListTest, EachUserSeesTheTotalOfTheirOwnRows) {
+  Start(Configuration("Менеджер = ТЕКУЩИЙПОЛЬЗОВАТЕЛЬ()"));
+  ASSERT_TRUE(storage::Save("Сотрудники", {{"Наименование", Value("Смирнов")}}));
+  ASSERT_TRUE(storage::Save("Сотрудники", {{"Наименование", Value("Петров")}}));
+  for (int i = 0; i < 50; ++i)
+    ASSERT_TRUE(storage::Save("Заказ", {{"Дата", Value("2025-12-10 10:00:00")}, {"Менеджер", Value(int64_t{i % 3 == 0 ? 1 : 2})}}));
+  auto pages = [&](const std::string& login) {
+    std::string page;
+    ListStatement(&page, login);
+    const std::string marker = "Страница 1 из ";
+    size_t at = page.find(marker);
+    return at == std::string::npos ? std::string("?") : page.substr(at + marker.size(), 1);
+  };
+  for (int pass = 0; pass < 2; ++pass) {
+    EXPECT_EQ(pages("manager"), "1") << pass;  // 17 orders
+    EXPECT_EQ(pages("petrov"), "2") << pass;   // 33 orders
+  }
+  for (int i = 0; i < 5; ++i)
+    ASSERT_TRUE(storage::Save("Заказ", {{"Дата", Value("2025-12-11 10:00:00")}, {"Менеджер", Value(int64_t{1})}}));
+  EXPECT_EQ(pages("manager"), "2");
+  EXPECT_EQ(pages("petrov"), "2");
 }
 
 // The condition is read from the configuration at every request, so an edit restricts the

@@ -53,7 +53,7 @@ ListPage RestrictedList(const ObjectMetadata& object, const std::string& filter,
     condition += " AND CAST(id AS TEXT) LIKE ?";
     params.emplace_back("%" + search + "%");
   }
-  result.total = CountFrom(storage::Query("SELECT COUNT(*) AS cnt FROM " + table + " WHERE " + condition, params));
+  result.total = storage::CountWhere(object.Name, condition, params).value_or(0);
   std::string sql = "SELECT * FROM " + table + " WHERE " + condition + " ORDER BY " + storage::OrderClause(object.Name, order) + " LIMIT " +
                     std::to_string(kPageSize) + " OFFSET " + std::to_string(SaturatingProduct(page - 1, kPageSize));
   LogPlain("RLS DEBUG", "Выполняем SQL списка: " + sql);
