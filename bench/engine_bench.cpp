@@ -195,43 +195,55 @@ void Step(sqlite3_stmt* stmt) {
   sqlite3_reset(stmt);
 }
 
-void RawPostSale(benchmark::State& state, const char* balance_sql) {
-  PostingFixture& fixture = bench::FixtureOfSize<PostingFixture>(state.range(0));
-  RawStatements raw((fixture.dir / "vorn.db").string());
+// The statements of one raw sale, prepared once.
+struct RawSale {
+  RawStatements raw;
   sqlite3_stmt* begin = raw.Prepare("BEGIN IMMEDIATE");
   sqlite3_stmt* commit = raw.Prepare("COMMIT");
   sqlite3_stmt* document = raw.Prepare(R"(INSERT INTO "Реализация" ("Номер", "Дата", "Склад") VALUES (?, ?, 'Склад 1'))");
   sqlite3_stmt* row = raw.Prepare(R"(INSERT INTO "Реализация_Товары" ("parent_id", "Товар", "Количество") VALUES (?, ?, 1))");
-  sqlite3_stmt* balance = raw.Prepare(balance_sql);
+  sqlite3_stmt* balance;
   sqlite3_stmt* movement = raw.Prepare(R"(INSERT INTO "Журнал_Остатки"
       ("_type", "parent_id", "parent_type", "Дата", "Документ", "Склад", "Товар", "Количество")
       VALUES (-1, ?, 'Реализация', '2025-12-25 14:30:00', ?, 'Склад 1', ?, 1))");
   sqlite3_stmt* posted = raw.Prepare(R"(UPDATE "Реализация" SET "_posted" = 1 WHERE id = ?)");
-  for (auto _ : state) {
-    std::string number = "С-" + std::to_string(++fixture.posted);
-    Step(begin);
-    sqlite3_bind_text(document, 1, number.c_str(), -1, SQLITE_TRANSIENT);
-    sqlite3_bind_text(document, 2, "2025-12-25 14:30:00", -1, SQLITE_STATIC);
-    Step(document);
-    int64_t id = sqlite3_last_insert_rowid(raw.db);
-    std::string text = "Реализация № " + number + " от 2025-12-25 14:30";
-    for (int i = 1; i <= 10; ++i) {
-      sqlite3_bind_int64(row, 1, id);
-      sqlite3_bind_int64(row, 2, i);
-      Step(row);
-      std::string item = "Товар " + std::to_string(i);
-      sqlite3_bind_text(balance, 1, item.c_str(), -1, SQLITE_TRANSIENT);
-      if (sqlite3_step(balance) != SQLITE_ROW || sqlite3_column_double(balance, 0) < 1) state.SkipWithError("нет остатка");
-      sqlite3_reset(balance);
-      sqlite3_bind_int64(movement, 1, id);
-      sqlite3_bind_text(movement, 2, text.c_str(), -1, SQLITE_TRANSIENT);
-      sqlite3_bind_text(movement, 3, item.c_str(), -1, SQLITE_TRANSIENT);
-      Step(movement);
-    }
-    sqlite3_bind_int64(posted, 1, id);
-    Step(posted);
-    Step(commit);
+  RawSale(const std::string& path, const char* balance_sql) : raw(path), balance(raw.Prepare(balance_sql)) {}
+};
+
+// One sale (kept out of line, so that a profiler can count one sale's instructions).
+[[gnu::noinline]] bool PostRawSale(RawSale& sale, int64_t serial) {
+  std::string number = "С-" + std::to_string(serial);
+  Step(sale.begin);
+  sqlite3_bind_text(sale.document, 1, number.c_str(), -1, SQLITE_TRANSIENT);
+  sqlite3_bind_text(sale.document, 2, "2025-12-25 14:30:00", -1, SQLITE_STATIC);
+  Step(sale.document);
+  int64_t id = sqlite3_last_insert_rowid(sale.raw.db);
+  std::string text = "Реализация № " + number + " от 2025-12-25 14:30";
+  bool enough = true;
+  for (int i = 1; i <= 10; ++i) {
+    sqlite3_bind_int64(sale.row, 1, id);
+    sqlite3_bind_int64(sale.row, 2, i);
+    Step(sale.row);
+    std::string item = "Товар " + std::to_string(i);
+    sqlite3_bind_text(sale.balance, 1, item.c_str(), -1, SQLITE_TRANSIENT);
+    if (sqlite3_step(sale.balance) != SQLITE_ROW || sqlite3_column_double(sale.balance, 0) < 1) enough = false;
+    sqlite3_reset(sale.balance);
+    sqlite3_bind_int64(sale.movement, 1, id);
+    sqlite3_bind_text(sale.movement, 2, text.c_str(), -1, SQLITE_TRANSIENT);
+    sqlite3_bind_text(sale.movement, 3, item.c_str(), -1, SQLITE_TRANSIENT);
+    Step(sale.movement);
   }
+  sqlite3_bind_int64(sale.posted, 1, id);
+  Step(sale.posted);
+  Step(sale.commit);
+  return enough;
+}
+
+void RawPostSale(benchmark::State& state, const char* balance_sql) {
+  PostingFixture& fixture = bench::FixtureOfSize<PostingFixture>(state.range(0));
+  RawSale sale((fixture.dir / "vorn.db").string(), balance_sql);
+  for (auto _ : state)
+    if (!PostRawSale(sale, ++fixture.posted)) state.SkipWithError("нет остатка");
   Report(state, fixture);
 }
 

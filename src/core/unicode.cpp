@@ -90,6 +90,18 @@ std::string TrimSpace(std::string_view text) {
 
 size_t RuneCount(std::string_view text) { return DecodeUtf8(text).size(); }
 
-bool EqualFold(std::string_view a, std::string_view b) { return ToLower(a) == ToLower(b); }
+bool EqualFold(std::string_view a, std::string_view b) {
+  if (a == b) return true;
+  // Compared a code point at a time, without building the lowered texts; a code point that
+  // has no UTF-8 form compares as U+FFFD, as it is written by ToLower.
+  auto lowered = [](std::string_view text, size_t& pos) {
+    char32_t cp = ToLower(DecodeUtf8At(text, pos));
+    return cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF) ? char32_t{0xFFFD} : cp;
+  };
+  size_t i = 0, j = 0;
+  while (i < a.size() && j < b.size())
+    if (lowered(a, i) != lowered(b, j)) return false;
+  return i == a.size() && j == b.size();
+}
 
 }  // namespace vorn

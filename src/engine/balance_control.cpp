@@ -84,20 +84,21 @@ std::string ControlledResource(const ObjectMetadata& journal) {
 Result<BalanceGuard> BalanceGuard::Take(const std::string& document, const std::optional<Value>& id) {
   BalanceGuard guard;
   guard.document_ = document;
+  for (const auto& journal : ControlledRegisters())
+    guard.registers_.push_back({journal.Name, ControlledResource(journal), ControlledDimensions(journal)});
   if (auto read = guard.Read(id, true, guard.sums_); !read) return std::unexpected(read.error());
   return guard;
 }
 
 Status BalanceGuard::Read(const std::optional<Value>& id, bool before, std::map<std::string, Sums>& sums) const {
   if (id && (id->IsNull() || storage::ConvertID(*id) == 0)) return Ok();  // a new document holds nothing
-  for (const auto& journal : ControlledRegisters()) {
-    auto rows = storage::SumDocumentMovements(journal.Name, ControlledResource(journal), ControlledDimensions(journal),
-                                              document_, id);
+  for (const auto& journal : registers_) {
+    auto rows = storage::SumDocumentMovements(journal.name, journal.resource, journal.dimensions, document_, id);
     if (!rows) return std::unexpected(rows.error());
     for (auto& row : *rows) {
       std::vector<std::string> key;
       for (const auto& value : row.values) key.push_back(ToText(value));
-      Combination& combination = sums[journal.Name][key];
+      Combination& combination = sums[journal.name][key];
       combination.values = std::move(row.values);
       (before ? combination.before : combination.after) += row.sum;
     }
@@ -108,12 +109,13 @@ Status BalanceGuard::Read(const std::optional<Value>& id, bool before, std::map<
 Status BalanceGuard::Check(const std::optional<Value>& id) const {
   std::map<std::string, Sums> sums = sums_;
   if (auto read = Read(id, false, sums); !read) return read;
-  for (const auto& [name, combinations] : sums) {
-    auto journal = GlobalRegistry().Find(name);
-    if (!journal) continue;
-    const std::vector<std::string> dimensions = ControlledDimensions(*journal);
-    const std::string resource = ControlledResource(*journal);
-    for (const auto& [key, combination] : combinations) {
+  for (const auto& journal : registers_) {
+    auto found = sums.find(journal.name);
+    if (found == sums.end()) continue;
+    const std::string& name = journal.name;
+    const std::vector<std::string>& dimensions = journal.dimensions;
+    const std::string& resource = journal.resource;
+    for (const auto& [key, combination] : found->second) {
       const double decrease = AtStoredPrecision(combination.before - combination.after);
       if (decrease <= 0) continue;
       std::map<std::string, Value> exact;

@@ -44,12 +44,19 @@ class BalanceGuard {
     double after = 0;           // and after it
   };
   using Sums = std::map<std::vector<std::string>, Combination>;
+  // A register under balance control, as the guard watches it.
+  struct Controlled {
+    std::string name;
+    std::string resource;
+    std::vector<std::string> dimensions;
+  };
 
   // The documents' sums per combination, added into `sums` as `before` or `after`.
   Status Read(const std::optional<Value>& id, bool before, std::map<std::string, Sums>& sums) const;
 
   std::string document_;
-  std::map<std::string, Sums> sums_;  // per register
+  std::vector<Controlled> registers_;  // listed once, when the guard is taken
+  std::map<std::string, Sums> sums_;   // per register
 };
 
 }  // namespace vorn

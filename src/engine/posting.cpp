@@ -67,13 +67,27 @@ void FindTablePart(MovementMetadata& rule, const ObjectMetadata& object) {
   }
 }
 
-// The values of a rule's mappings for one movement (`row` null for a header movement),
-// resolved once for both the balance check and the movement itself: a reference costs a
-// look-up of the referenced record.
-Record MappedValues(const MovementMetadata& rule, const std::string& document, const Record& data, const Record* row) {
+// The values of a rule's mappings that no table-part row changes (a source without a dot):
+// resolved once for all of a document's rows, since a reference costs a look-up of the
+// referenced record.
+Record HeaderValues(const MovementMetadata& rule, const std::string& document, const Record& data) {
   Record values;
   if (rule.Mappings)
-    for (const auto& [key, source] : *rule.Mappings) values[key] = ResolveMappingValue(source, document, data, row);
+    for (const auto& [key, source] : *rule.Mappings)
+      if (source.find('.') == std::string::npos) values[key] = ResolveMappingValue(source, document, data, nullptr);
+  return values;
+}
+
+// The values of a rule's mappings for one movement (`row` null for a header movement),
+// resolved once for both the balance check and the movement itself.
+Record MappedValues(const MovementMetadata& rule, const std::string& document, const Record& data, const Record* row,
+                    const Record& header) {
+  Record values;
+  if (rule.Mappings)
+    for (const auto& [key, source] : *rule.Mappings) {
+      auto known = header.find(key);
+      values[key] = known != header.end() ? known->second : ResolveMappingValue(source, document, data, row);
+    }
   return values;
 }
 
@@ -95,7 +109,7 @@ Status PostRule(size_t i, MovementMetadata rule, const Record& data, const Objec
   bool controlled = kind == -1 && journal && journal->ForbiddenNegative;
 
   if (rule.TablePart.empty()) {
-    const Record mapped = MappedValues(rule, object.Name, data, nullptr);
+    const Record mapped = MappedValues(rule, object.Name, data, nullptr, {});
     if (controlled) {
       if (auto checked = checkBalance(object.Name, data, nullptr, rule, &mapped); !checked) return checked;
     }
@@ -118,10 +132,11 @@ Status PostRule(size_t i, MovementMetadata rule, const Record& data, const Objec
     return Ok();
   }
   Print(fmt::format("[{}] Цикл по строкам ТЧ {} (Кол-во строк: {})", i, rule.TablePart, rows.size()));
+  const Record header = HeaderValues(rule, object.Name, data);
   for (size_t j = 0; j < rows.size(); ++j) {
     const Record& row = rows[j].AsRecord();
     Print(fmt::format("[{}][{}] Данные строки: {}", i, j, ToText(rows[j])));
-    const Record mapped = MappedValues(rule, object.Name, data, &row);
+    const Record mapped = MappedValues(rule, object.Name, data, &row, header);
     if (controlled) {
       if (auto checked = checkBalance(object.Name, data, &row, rule, &mapped); !checked) {
         Print(fmt::format("[{}][{}] Отказ в проведении: Нехватка остатка", i, j));

@@ -191,8 +191,10 @@ Status BuildTotals(Connection& conn, const std::string& table, const TotalsSchem
 
 // The totals table of register `reg` when its balance of `resource` filtered by the columns
 // `filtered` can be read from it: the register keeps totals, `resource` is one of its
-// resources, and every filtered column one of its dimensions that the totals are kept by.
-std::optional<std::string> TotalsFor(Connection& conn, const std::string& reg, const std::string& resource,
+// resources and every filtered column one of its dimensions. A dimension the totals are not
+// kept by is no column of the table: the query on it fails to prepare, and the balance is
+// then summed from the movements.
+std::optional<std::string> TotalsFor(const std::string& reg, const std::string& resource,
                                      const std::vector<std::string>& filtered) {
   auto meta = GlobalRegistry().Find(reg);
   if (!meta || !KeepsTotals(*meta)) return std::nullopt;
@@ -202,13 +204,7 @@ std::optional<std::string> TotalsFor(Connection& conn, const std::string& reg, c
   if (!is(resource, &FieldMetadata::IsResource)) return std::nullopt;
   for (const auto& name : filtered)
     if (!is(name, &FieldMetadata::IsDimension)) return std::nullopt;
-  std::string totals = RunningTotalsTable(ResolveTableName(reg));
-  const auto columns = DeclaredColumns(conn, totals);
-  auto kept = [&](const std::string& name) {
-    return std::ranges::any_of(columns, [&](const auto& column) { return EqualFold(column.first, name); });
-  };
-  if (!kept(resource) || !std::ranges::all_of(filtered, kept)) return std::nullopt;
-  return totals;
+  return RunningTotalsTable(ResolveTableName(reg));
 }
 
 // A balance filtered by `where` (on the columns `filtered`): from the running totals when
@@ -226,7 +222,7 @@ Result<double> SumBalance(const std::string& reg, const std::string& resource, c
     if (!*step || sqlite3_column_type(stmt->get(), 0) == SQLITE_NULL) return 0.0;
     return sqlite3_column_double(stmt->get(), 0);
   };
-  if (auto totals = TotalsFor(scope.conn(), reg, resource, filtered)) {
+  if (auto totals = TotalsFor(reg, resource, filtered)) {
     auto balance = sum(fmt::format("SELECT SUM({}) FROM {} {}", QuoteIdentifier(resource), QuoteIdentifier(*totals), where));
     if (balance) return balance;
   }
@@ -296,8 +292,6 @@ Result<double> MovementBalance(const std::string& reg, const std::string& resour
 Result<std::vector<DimensionSum>> SumDocumentMovements(const std::string& reg, const std::string& resource,
                                                        const std::vector<std::string>& dimensions,
                                                        const std::string& document, const std::optional<Value>& id) {
-  const std::string table = ResolveTableName(reg);
-  if (!columnExists(table, "parent_id")) return std::vector<DimensionSum>{};
   // Null and "" are one empty value: grouped together, read back as "".
   std::vector<std::string> columns;
   for (size_t i = 0; i < dimensions.size(); ++i)
@@ -311,14 +305,22 @@ Result<std::vector<DimensionSum>> SumDocumentMovements(const std::string& reg, c
   std::string group;
   for (size_t i = 0; i < dimensions.size(); ++i) group += (i == 0 ? " GROUP BY " : ", ") + fmt::format("d{}", i);
   columns.push_back(fmt::format("SUM(_type * {}) AS s", QuoteIdentifier(resource)));
-  auto rows = Query(fmt::format("SELECT {} FROM {} {}{}", Join(columns, ", "), QuoteIdentifier(table), where, group),
-                    params);
-  if (!rows) return std::unexpected(rows.error());
+  ReadScope scope;
+  if (auto opened = scope.Open(); !opened) return std::unexpected(opened.error());
+  const std::string table = ResolveTableName(reg);
+  auto stmt = PrepareOnMovements(scope.conn(), table,
+                                 fmt::format("SELECT {} FROM {} {}{}", Join(columns, ", "), QuoteIdentifier(table), where, group));
+  if (!stmt) return std::unexpected(stmt.error());
   std::vector<DimensionSum> sums;
-  for (const auto& row : *rows) {
+  if (!*stmt) return sums;
+  if (auto bound = (*stmt)->Bind(params); !bound) return std::unexpected(bound.error());
+  while (true) {
+    auto step = (*stmt)->Step();
+    if (!step) return std::unexpected(step.error());
+    if (!*step) break;
     DimensionSum sum;
-    for (size_t i = 0; i < dimensions.size(); ++i) sum.values.push_back(Get(row, fmt::format("d{}", i)));
-    const Value& total = Get(row, "s");
+    for (size_t i = 0; i < dimensions.size(); ++i) sum.values.push_back((*stmt)->Column(static_cast<int>(i)));
+    const Value total = (*stmt)->Column(static_cast<int>(dimensions.size()));
     sum.sum = total.IsInt() ? double(total.AsInt()) : total.IsReal() ? total.AsReal() : 0;
     sums.push_back(std::move(sum));
   }

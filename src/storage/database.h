@@ -223,6 +223,11 @@ std::optional<std::string> StorageDateTime(const std::string& text);
 // An empty record inserts a row of defaults.
 Result<int64_t> insertData(Connection& conn, const std::string& table, const Record& record);
 
+// A prepared statement on the movements of register or journal table `table`, or nothing when
+// the table holds none (it is missing or has no "parent_id"): the table is looked at only
+// when the statement fails to prepare.
+Result<std::optional<Statement>> PrepareOnMovements(Connection& conn, const std::string& table, const std::string& sql);
+
 // Registers utf_lower on a connection.
 int RegisterUtfLower(sqlite3* db);
 

@@ -8,6 +8,13 @@
 
 namespace vorn::storage {
 
+Result<std::optional<Statement>> PrepareOnMovements(Connection& conn, const std::string& table, const std::string& sql) {
+  auto stmt = conn.Prepare(sql);
+  if (stmt) return std::optional<Statement>(std::move(*stmt));
+  if (!columnExists(table, "parent_id")) return std::optional<Statement>();
+  return std::unexpected(stmt.error());
+}
+
 Status WriteMovement(const std::string& journal, const Record& movement) {
   // One INSERT: inside a posting's transaction it needs no savepoint of its own.
   WriteScope tx;
@@ -30,13 +37,16 @@ Status DeleteMovements(const std::string& document, const std::optional<Value>& 
   for (const char* kind : {object_type::kRegister, object_type::kAccJournal}) {
     for (const auto& journal : GlobalRegistry().GetAllByType(kind)) {
       const std::string table = ResolveTableName(journal.Name);
-      // A journal whose table is missing holds no movements.
-      if (!columnExists(table, "parent_id")) continue;
-      auto deleted = id ? tx.conn().Execute(fmt::format("DELETE FROM {} WHERE parent_type = ? AND parent_id = ?",
-                                                        QuoteIdentifier(table)),
-                                            {Value(document), *id})
-                        : tx.conn().Execute(fmt::format("DELETE FROM {} WHERE parent_type = ?", QuoteIdentifier(table)),
-                                            {Value(document)});
+      auto stmt = PrepareOnMovements(
+          tx.conn(), table,
+          id ? fmt::format("DELETE FROM {} WHERE parent_type = ? AND parent_id = ?", QuoteIdentifier(table))
+             : fmt::format("DELETE FROM {} WHERE parent_type = ?", QuoteIdentifier(table)));
+      if (!stmt) return std::unexpected(stmt.error());
+      if (!*stmt) continue;
+      if (auto bound = (*stmt)->Bind(id ? std::vector<Value>{Value(document), *id} : std::vector<Value>{Value(document)});
+          !bound)
+        return bound;
+      auto deleted = (*stmt)->Run();
       if (!deleted) return std::unexpected(deleted.error());
     }
   }

@@ -13,6 +13,17 @@ TEST(Unicode, CaseMappingPerCodePoint) {
   EXPECT_EQ(ToUpper("straße"), "STRAßE");  // simple mapping: ß has no single upper case
 }
 
+// EqualFold answers as comparing the two lowered texts would, also for invalid bytes and
+// texts of which one is the start of the other.
+TEST(Unicode, EqualFoldAsLoweredTexts) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"Товар", "товар"}, {"ТОВАР", "товар"}, {"Товар", "Товары"}, {"Товары", "Товар"}, {"", ""},
+      {"", "a"},          {"Ёж", "ёЖ"},       {"Склад", "Скла"},   {"a\xff", "A\xfe"}, {"\xd0", "\xef\xbf\xbd"},
+      {"id", "ID"},       {"Id", "iD "},      {"ß", "SS"},         {"Σ", "σ"},          {"debit_acc", "DEBIT_ACC"},
+  };
+  for (const auto& [a, b] : cases) EXPECT_EQ(EqualFold(a, b), ToLower(a) == ToLower(b)) << a << " / " << b;
+}
+
 TEST(Unicode, ClassesAndDecoding) {
   EXPECT_TRUE(IsLetter(U'Ж'));
   EXPECT_TRUE(IsLetter(U'z'));

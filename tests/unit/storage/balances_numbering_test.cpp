@@ -4,6 +4,7 @@
 #include <fmt/format.h>
 
 #include "core/datetime.h"
+#include "storage/balances.h"
 #include "storage_fixture.h"
 
 namespace vorn::test {
@@ -51,6 +52,38 @@ TEST_F(BalancesNumberingTest, BalanceSumsSignedMovementsOfMatchingRows) {
     EXPECT_EQ(storage::GetJournalBalance("Остатки", "Количество", c.dimensions), c.balance) << ToText(Value(Record(c.dimensions.begin(), c.dimensions.end())));
   EXPECT_EQ(storage::GetJournalBalance("Остатки", "НетТакого", {}), 0);  // a failing query
   EXPECT_EQ(storage::GetJournalBalance("НетТакого", "Количество", {}), 0);
+}
+
+// A register whose table is missing or has no "parent_id" holds no movements of any
+// document: removing and summing them finds nothing and fails nothing. Any other failure of
+// those statements is reported.
+TEST_F(BalancesNumberingTest, ARegisterWithoutTableOrDocumentColumnHoldsNoMovements) {
+  auto sum = [] { return storage::SumDocumentMovements("Остатки", "Количество", {"Товар"}, "Заказ", Value(int64_t{1})); };
+  const char* const shapes[] = {
+      R"(DROP TABLE "Журнал_Остатки")",
+      R"(CREATE TABLE "Журнал_Остатки" (id INTEGER PRIMARY KEY, _type INTEGER, "Товар" TEXT, "Количество" REAL))",
+  };
+  for (const char* shape : shapes) {
+    ASSERT_TRUE(storage::QueryRaw(shape)) << shape;
+    EXPECT_TRUE(storage::DeleteMovements("Заказ", Value(int64_t{1}))) << shape;
+    EXPECT_TRUE(storage::DeleteMovements("Заказ", std::nullopt)) << shape;
+    auto sums = sum();
+    ASSERT_TRUE(sums) << shape << ": " << sums.error().message;
+    EXPECT_TRUE(sums->empty()) << shape;
+  }
+  ASSERT_TRUE(storage::QueryRaw(R"(ALTER TABLE "Журнал_Остатки" ADD COLUMN parent_id INTEGER)"));
+  EXPECT_FALSE(storage::DeleteMovements("Заказ", Value(int64_t{1})));  // no parent_type
+  EXPECT_FALSE(sum());
+  ASSERT_TRUE(storage::QueryRaw(R"(ALTER TABLE "Журнал_Остатки" ADD COLUMN parent_type TEXT)"));
+  ASSERT_TRUE(storage::QueryRaw(
+      R"(INSERT INTO "Журнал_Остатки" (parent_id, parent_type, _type, "Товар", "Количество") VALUES (1, 'Заказ', -1, 'Болт', 2))"));
+  auto sums = sum();
+  ASSERT_TRUE(sums);
+  ASSERT_EQ(sums->size(), 1u);
+  EXPECT_EQ(ToText(sums->front().values.at(0)), "Болт");
+  EXPECT_EQ(sums->front().sum, -2);
+  EXPECT_TRUE(storage::DeleteMovements("Заказ", Value(int64_t{1})));
+  EXPECT_TRUE(Select(R"(SELECT * FROM "Журнал_Остатки")").empty());
 }
 
 TEST_F(BalancesNumberingTest, NumbersFollowTheTemplate) {
