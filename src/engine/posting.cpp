@@ -243,8 +243,9 @@ Status SaveMovement(const Value& document_id, const std::string& document, int k
       record[key] = mapped && given != mapped->end() ? given->second : ResolveMappingValue(source, document, data, row);
     }
   }
-  Print(fmt::format("-> Сохранение движения в {}. Данные для записи: {}", movement.JournalName, ToText(Value(record))));
-  return storage::WriteMovement(movement.JournalName, record);
+  Value shown(std::move(record));
+  Print(fmt::format("-> Сохранение движения в {}. Данные для записи: {}", movement.JournalName, ToText(shown)));
+  return storage::WriteMovement(movement.JournalName, std::move(shown.AsRecord()));
 }
 
 }  // namespace vorn

@@ -10,6 +10,7 @@
 
 #include "core/unicode.h"
 #include "metadata/registry.h"
+#include "metadata/tables.h"
 #include "storage/balances.h"
 #include "storage/database.h"
 #include "storage/sql_text.h"
@@ -30,8 +31,9 @@ std::vector<const FieldMetadata*> FieldsWhere(const ObjectMetadata& reg, bool Fi
 // Whether the register keeps running totals: an accumulation register under balance
 // control with at least one dimension and one resource.
 bool KeepsTotals(const ObjectMetadata& reg) {
-  return reg.Type == object_type::kRegister && reg.ForbiddenNegative &&
-         !FieldsWhere(reg, &FieldMetadata::IsDimension).empty() && !FieldsWhere(reg, &FieldMetadata::IsResource).empty();
+  auto any = [&](bool FieldMetadata::*flag) { return std::ranges::any_of(reg.Fields, [&](const auto& f) { return f.*flag; }); };
+  return reg.Type == object_type::kRegister && reg.ForbiddenNegative && any(&FieldMetadata::IsDimension) &&
+         any(&FieldMetadata::IsResource);
 }
 
 // The dimensions the totals are kept by: those the documents' movement rules into the
@@ -189,22 +191,18 @@ Status BuildTotals(Connection& conn, const std::string& table, const TotalsSchem
   return Ok();
 }
 
-// The totals table of register `reg` when its balance of `resource` filtered by the columns
-// `filtered` can be read from it: the register keeps totals, `resource` is one of its
+// Whether the balance of `resource` filtered by the columns `filtered` can be read from the
+// running totals of register `reg`: the register keeps totals, `resource` is one of its
 // resources and every filtered column one of its dimensions. A dimension the totals are not
-// kept by is no column of the table: the query on it fails to prepare, and the balance is
+// kept by is no column of their table: the query on it fails to prepare, and the balance is
 // then summed from the movements.
-std::optional<std::string> TotalsFor(const std::string& reg, const std::string& resource,
-                                     const std::vector<std::string>& filtered) {
-  auto meta = GlobalRegistry().Find(reg);
-  if (!meta || !KeepsTotals(*meta)) return std::nullopt;
+bool TotalsAnswer(const ObjectMetadata& reg, const std::string& resource, const std::vector<std::string>& filtered) {
+  if (!KeepsTotals(reg)) return false;
   auto is = [&](const std::string& name, bool FieldMetadata::*flag) {
-    return std::ranges::any_of(meta->Fields, [&](const FieldMetadata& f) { return f.*flag && EqualFold(f.Name, name); });
+    return std::ranges::any_of(reg.Fields, [&](const FieldMetadata& f) { return f.*flag && EqualFold(f.Name, name); });
   };
-  if (!is(resource, &FieldMetadata::IsResource)) return std::nullopt;
-  for (const auto& name : filtered)
-    if (!is(name, &FieldMetadata::IsDimension)) return std::nullopt;
-  return RunningTotalsTable(ResolveTableName(reg));
+  return is(resource, &FieldMetadata::IsResource) &&
+         std::ranges::all_of(filtered, [&](const std::string& name) { return is(name, &FieldMetadata::IsDimension); });
 }
 
 // A balance filtered by `where` (on the columns `filtered`): from the running totals when
@@ -213,7 +211,14 @@ Result<double> SumBalance(const std::string& reg, const std::string& resource, c
                           const std::string& where, const std::vector<Value>& params) {
   ReadScope scope;
   if (auto opened = scope.Open(); !opened) return std::unexpected(opened.error());
-  auto sum = [&](const std::string& sql) -> Result<double> {
+  auto sum = [&](std::string_view summed, const std::string& table) -> Result<double> {
+    std::string sql = "SELECT SUM(";
+    sql += summed;
+    AppendQuotedIdentifier(sql, resource);
+    sql += ") FROM ";
+    AppendQuotedIdentifier(sql, table);
+    sql += ' ';
+    sql += where;
     auto stmt = scope.conn().Prepare(sql);
     if (!stmt) return std::unexpected(stmt.error());
     if (auto bound = stmt->Bind(params); !bound) return std::unexpected(bound.error());
@@ -222,12 +227,11 @@ Result<double> SumBalance(const std::string& reg, const std::string& resource, c
     if (!*step || sqlite3_column_type(stmt->get(), 0) == SQLITE_NULL) return 0.0;
     return sqlite3_column_double(stmt->get(), 0);
   };
-  if (auto totals = TotalsFor(reg, resource, filtered)) {
-    auto balance = sum(fmt::format("SELECT SUM({}) FROM {} {}", QuoteIdentifier(resource), QuoteIdentifier(*totals), where));
-    if (balance) return balance;
-  }
-  return sum(fmt::format("SELECT SUM(_type * {}) FROM {} {}", QuoteIdentifier(resource),
-                         QuoteIdentifier(ResolveTableName(reg)), where));
+  auto meta = GlobalRegistry().Find(reg);
+  const std::string table = meta ? ObjectTableName(reg, meta->Type) : reg;
+  if (meta && TotalsAnswer(*meta, resource, filtered))
+    if (auto balance = sum("", RunningTotalsTable(table))) return balance;
+  return sum("_type * ", table);
 }
 
 // A dimension equal to `value`, an empty value matching null and "" alike.
@@ -236,7 +240,8 @@ void AddExactCondition(std::string& where, std::vector<Value>& params, const std
   if (Empty(value)) {
     where += fmt::format("({0} IS NULL OR {0} = '')", QuoteIdentifier(name));
   } else {
-    where += QuoteIdentifier(name) + " = ?";
+    AppendQuotedIdentifier(where, name);
+    where += " = ?";
     params.push_back(value);
   }
 }

@@ -15,12 +15,12 @@ Result<std::optional<Statement>> PrepareOnMovements(Connection& conn, const std:
   return std::unexpected(stmt.error());
 }
 
-Status WriteMovement(const std::string& journal, const Record& movement) {
+Status WriteMovement(const std::string& journal, Record movement) {
   // One INSERT: inside a posting's transaction it needs no savepoint of its own.
   WriteScope tx;
   if (auto begun = tx.BeginStatement(); !begun) return begun;
   // Date-times are stored as Save stores them; nothing else is changed.
-  Record row = movement;
+  Record row = std::move(movement);
   for (auto& [key, value] : row)
     if (value.IsText())
       if (auto stored = StorageDateTime(value.AsText())) value = Value(std::move(*stored));

@@ -254,7 +254,7 @@ double GetMovementBalance(const std::string& reg, const std::string& resource,
 
 // Writes one movement row into journal `journal`'s table exactly as given: the values are
 // final (reference dimensions already hold display names and are never looked up again).
-Status WriteMovement(const std::string& journal, const Record& movement);
+Status WriteMovement(const std::string& journal, Record movement);
 
 // Removes every movement of the document (`document` name, record `id`; without `id`, of
 // every document of that name) from every registered register and journal, whichever rule
