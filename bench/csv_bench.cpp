@@ -9,6 +9,8 @@
 
 #include <filesystem>
 #include <iostream>
+#include <tuple>
+#include <vector>
 
 #include "dsl/dsl_parser_wrapper.h"
 #include "metadata/registry.h"
@@ -155,7 +157,9 @@ void BM_Import(benchmark::State& state, const std::string& object, const std::st
 }
 
 // The floor of an import: the same rows written by raw SQLite statements, prepared once, in
-// one transaction on the same database (emptying the table first when replacing).
+// one transaction on the same database. Appending the exported file writes every row over the
+// record of its id (and a document's table part afresh: its old rows deleted, the file's
+// inserted); replacing empties the table first and inserts every row anew.
 void Raw(sqlite3* db, const char* sql) {
   char* error = nullptr;
   if (sqlite3_exec(db, sql, nullptr, nullptr, &error) != SQLITE_OK) {
@@ -164,51 +168,92 @@ void Raw(sqlite3* db, const char* sql) {
   }
 }
 
+struct RawImportStatements {
+  sqlite3* db = nullptr;
+  sqlite3_stmt* write = nullptr;      // the record: INSERT, or UPDATE by id when appending
+  sqlite3_stmt* part = nullptr;       // one table-part row
+  sqlite3_stmt* old_parts = nullptr;  // the record's previous table-part rows
+  std::vector<int64_t> ids;           // the records' ids in the order of the file's rows (appending)
+  bool replace = false, table_parts = false;
+
+  void Prepare(const char* sql, sqlite3_stmt** stmt) {
+    if (sqlite3_prepare_v2(db, sql, -1, stmt, nullptr) != SQLITE_OK) {
+      std::cerr << "bench raw: " << sqlite3_errmsg(db) << std::endl;
+      std::exit(1);
+    }
+  }
+  RawImportStatements(const std::string& path, bool replace_all, bool with_parts)
+      : replace(replace_all), table_parts(with_parts) {
+    sqlite3_open(path.c_str(), &db);
+    Raw(db, "PRAGMA busy_timeout = 5000; PRAGMA synchronous = NORMAL");
+    if (table_parts) {
+      Prepare(replace ? R"(INSERT INTO "Накладная" ("Номер", "Контрагент", "_posted") VALUES (?, ?, 0))"
+                      : R"(UPDATE "Накладная" SET "Номер" = ?, "Контрагент" = ?, "_posted" = 0 WHERE id = ?)",
+              &write);
+      Prepare(R"(INSERT INTO "Накладная_Товары" ("parent_id", "Товар", "Количество", "Цена") VALUES (?, ?, ?, ?))", &part);
+      Prepare(R"(DELETE FROM "Накладная_Товары" WHERE parent_id = ?)", &old_parts);
+    } else {
+      Prepare(replace ? R"(INSERT INTO "Клиенты" ("Наименование", "ИНН", "Адрес", "Сумма") VALUES (?, ?, ?, ?))"
+                      : R"(UPDATE "Клиенты" SET "Наименование" = ?, "ИНН" = ?, "Адрес" = ?, "Сумма" = ? WHERE id = ?)",
+              &write);
+    }
+    sqlite3_stmt* list = nullptr;
+    Prepare(table_parts ? R"(SELECT id FROM "Накладная" ORDER BY id)" : R"(SELECT id FROM "Клиенты" ORDER BY id)", &list);
+    while (sqlite3_step(list) == SQLITE_ROW) ids.push_back(sqlite3_column_int64(list, 0));
+    sqlite3_finalize(list);
+    if (ids.size() != kRecords) {
+      std::cerr << "bench raw: " << ids.size() << " records instead of " << kRecords << std::endl;
+      std::exit(1);
+    }
+  }
+  ~RawImportStatements() {
+    for (auto* stmt : {write, part, old_parts}) sqlite3_finalize(stmt);
+    sqlite3_close(db);
+  }
+};
+
+// One import (kept out of line, so that a profiler can count one import's instructions).
+[[gnu::noinline]] void RawImport(RawImportStatements& raw) {
+  sqlite3* db = raw.db;
+  Raw(db, "BEGIN IMMEDIATE");
+  if (raw.replace)
+    Raw(db, raw.table_parts ? R"(DELETE FROM "Накладная_Товары"; DELETE FROM "Накладная")" : R"(DELETE FROM "Клиенты")");
+  for (int i = 0; i < kRecords; ++i) {
+    std::string n = std::to_string(i);
+    std::string name = (raw.table_parts ? "Н-" : "Клиент ") + n, inn = "77" + n, address = "г. Москва; ул. Ленина, д. " + n;
+    std::string client = "Клиент " + n;
+    sqlite3_bind_text(raw.write, 1, name.c_str(), -1, SQLITE_TRANSIENT);
+    sqlite3_bind_text(raw.write, 2, raw.table_parts ? client.c_str() : inn.c_str(), -1, SQLITE_TRANSIENT);
+    if (!raw.table_parts) {
+      sqlite3_bind_text(raw.write, 3, address.c_str(), -1, SQLITE_TRANSIENT);
+      sqlite3_bind_double(raw.write, 4, 1000000.0 + i);
+    }
+    if (!raw.replace) sqlite3_bind_int64(raw.write, raw.table_parts ? 3 : 5, raw.ids[i]);
+    sqlite3_step(raw.write);
+    sqlite3_reset(raw.write);
+    if (!raw.table_parts) continue;
+    const int64_t id = raw.replace ? sqlite3_last_insert_rowid(db) : raw.ids[i];
+    if (!raw.replace) {
+      sqlite3_bind_int64(raw.old_parts, 1, id);
+      sqlite3_step(raw.old_parts);
+      sqlite3_reset(raw.old_parts);
+    }
+    for (auto [item, quantity, price] : {std::tuple{"Стол", 2.0, 100.5}, std::tuple{"Стул", 4.0, 20.0}}) {
+      sqlite3_bind_int64(raw.part, 1, id);
+      sqlite3_bind_text(raw.part, 2, item, -1, SQLITE_STATIC);
+      sqlite3_bind_double(raw.part, 3, quantity);
+      sqlite3_bind_double(raw.part, 4, price);
+      sqlite3_step(raw.part);
+      sqlite3_reset(raw.part);
+    }
+  }
+  Raw(db, "COMMIT");
+}
+
 void BM_RawImport(benchmark::State& state, bool replace, bool table_parts) {
   Fixture& fixture = Data();
-  sqlite3* db = nullptr;
-  sqlite3_open((fixture.dir / "vorn.db").string().c_str(), &db);
-  Raw(db, "PRAGMA busy_timeout = 5000; PRAGMA synchronous = NORMAL");
-  sqlite3_stmt* insert = nullptr;
-  sqlite3_stmt* part = nullptr;
-  if (table_parts) {
-    sqlite3_prepare_v2(db, R"(INSERT INTO "Накладная" ("Номер", "Контрагент", "_posted") VALUES (?, ?, 0))", -1, &insert, nullptr);
-    sqlite3_prepare_v2(db, R"(INSERT INTO "Накладная_Товары" ("parent_id", "Товар", "Количество", "Цена") VALUES (?, ?, ?, ?))",
-                       -1, &part, nullptr);
-  } else {
-    sqlite3_prepare_v2(db, R"(INSERT INTO "Клиенты" ("Наименование", "ИНН", "Адрес", "Сумма") VALUES (?, ?, ?, ?))", -1,
-                       &insert, nullptr);
-  }
-  for (auto _ : state) {
-    Raw(db, "BEGIN IMMEDIATE");
-    if (replace) Raw(db, table_parts ? R"(DELETE FROM "Накладная_Товары"; DELETE FROM "Накладная")" : R"(DELETE FROM "Клиенты")");
-    for (int i = 0; i < kRecords; ++i) {
-      std::string n = std::to_string(i);
-      std::string name = (table_parts ? "Н-" : "Клиент ") + n, inn = "77" + n, address = "г. Москва; ул. Ленина, д. " + n;
-      sqlite3_bind_text(insert, 1, name.c_str(), -1, SQLITE_TRANSIENT);
-      sqlite3_bind_text(insert, 2, table_parts ? ("Клиент " + n).c_str() : inn.c_str(), -1, SQLITE_TRANSIENT);
-      if (!table_parts) {
-        sqlite3_bind_text(insert, 3, address.c_str(), -1, SQLITE_TRANSIENT);
-        sqlite3_bind_double(insert, 4, 1000000.0 + i);
-      }
-      sqlite3_step(insert);
-      sqlite3_reset(insert);
-      if (!table_parts) continue;
-      const int64_t id = sqlite3_last_insert_rowid(db);
-      for (auto [item, quantity, price] : {std::tuple{"Стол", 2.0, 100.5}, std::tuple{"Стул", 4.0, 20.0}}) {
-        sqlite3_bind_int64(part, 1, id);
-        sqlite3_bind_text(part, 2, item, -1, SQLITE_STATIC);
-        sqlite3_bind_double(part, 3, quantity);
-        sqlite3_bind_double(part, 4, price);
-        sqlite3_step(part);
-        sqlite3_reset(part);
-      }
-    }
-    Raw(db, "COMMIT");
-  }
-  sqlite3_finalize(insert);
-  sqlite3_finalize(part);
-  sqlite3_close(db);
+  RawImportStatements raw((fixture.dir / "vorn.db").string(), replace, table_parts);
+  for (auto _ : state) RawImport(raw);
   state.counters["records"] = kRecords;
 }
 
