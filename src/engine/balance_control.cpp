@@ -17,10 +17,10 @@ namespace {
 constexpr double kQuantityScale = 1e6;
 
 // The registers under balance control.
-std::vector<ObjectMetadata> ControlledRegisters() {
-  std::vector<ObjectMetadata> registers;
-  for (auto& journal : GlobalRegistry().GetAllByType(object_type::kRegister))
-    if (journal.ForbiddenNegative) registers.push_back(std::move(journal));
+std::vector<std::shared_ptr<const ObjectMetadata>> ControlledRegisters() {
+  std::vector<std::shared_ptr<const ObjectMetadata>> registers;
+  for (auto& journal : GlobalRegistry().FindAllByType(object_type::kRegister))
+    if (journal->ForbiddenNegative) registers.push_back(std::move(journal));
   return registers;
 }
 
@@ -30,8 +30,8 @@ std::vector<ObjectMetadata> ControlledRegisters() {
 // (a date or the document's text written with every movement) splits no balance.
 std::vector<std::string> ControlledDimensions(const ObjectMetadata& journal) {
   std::set<std::string> outflow, mapped;
-  for (const auto& document : GlobalRegistry().GetAllByType(object_type::kDocument)) {
-    for (const auto& rule : document.Movements) {
+  for (const auto& document : GlobalRegistry().FindAllByType(object_type::kDocument)) {
+    for (const auto& rule : document->Movements) {
       if (!rule.Mappings) continue;
       auto target = GlobalRegistry().Find(rule.JournalName);
       if (!target || target->Name != journal.Name) continue;
@@ -85,7 +85,7 @@ Result<BalanceGuard> BalanceGuard::Take(const std::string& document, const std::
   BalanceGuard guard;
   guard.document_ = document;
   for (const auto& journal : ControlledRegisters())
-    guard.registers_.push_back({journal.Name, ControlledResource(journal), ControlledDimensions(journal)});
+    guard.registers_.push_back({journal->Name, ControlledResource(*journal), ControlledDimensions(*journal)});
   if (auto read = guard.Read(id, true, guard.sums_); !read) return std::unexpected(read.error());
   return guard;
 }

@@ -48,6 +48,14 @@ std::vector<ObjectMetadata> Registry::GetAllByType(const std::string& type) cons
   return out;
 }
 
+std::vector<std::shared_ptr<const ObjectMetadata>> Registry::FindAllByType(const std::string& type) const {
+  std::shared_lock lock(mu_);
+  std::vector<std::shared_ptr<const ObjectMetadata>> out;
+  for (const auto& [name, object] : objects_)
+    if (object->Type == type) out.push_back(object);
+  return out;
+}
+
 void Registry::Clear() {
   {
     std::unique_lock lock(mu_);

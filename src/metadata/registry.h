@@ -56,6 +56,9 @@ class Registry {
   std::shared_ptr<const ObjectMetadata> Find(const std::string& name) const;
   std::vector<ObjectMetadata> GetAll() const;
   std::vector<ObjectMetadata> GetAllByType(const std::string& type) const;
+  // The registered objects of `type`, shared rather than copied (for a look over them on a
+  // hot path).
+  std::vector<std::shared_ptr<const ObjectMetadata>> FindAllByType(const std::string& type) const;
   void Clear();
 
   void AddRole(const RoleMetadata& role);

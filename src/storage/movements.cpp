@@ -3,6 +3,8 @@
 #include <fmt/format.h>
 
 #include "core/log.h"
+#include "metadata/registry.h"
+#include "metadata/tables.h"
 #include "storage/database.h"
 #include "storage/storage.h"
 
@@ -35,8 +37,8 @@ Status DeleteMovements(const std::string& document, const std::optional<Value>& 
   WriteScope tx;
   if (auto begun = tx.Begin(); !begun) return begun;
   for (const char* kind : {object_type::kRegister, object_type::kAccJournal}) {
-    for (const auto& journal : GlobalRegistry().GetAllByType(kind)) {
-      const std::string table = ResolveTableName(journal.Name);
+    for (const auto& journal : GlobalRegistry().FindAllByType(kind)) {
+      const std::string table = ObjectTableName(journal->Name, journal->Type);
       auto stmt = PrepareOnMovements(
           tx.conn(), table,
           id ? fmt::format("DELETE FROM {} WHERE parent_type = ? AND parent_id = ?", QuoteIdentifier(table))
