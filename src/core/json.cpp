@@ -1,8 +1,12 @@
 #include "core/json.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
+#include <optional>
+#include <set>
+#include <vector>
 
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
@@ -16,35 +20,98 @@ namespace {
 // Nesting deeper than this is refused: converting it would exhaust the stack.
 constexpr int kMaxParseDepth = 512;
 
-struct TooDeep {};
-
-Value FromNlohmann(const nlohmann::json& j, int depth = 0) {
-  if (depth > kMaxParseDepth) throw TooDeep{};
-  switch (j.type()) {
-    case nlohmann::json::value_t::null: return Value();
-    case nlohmann::json::value_t::boolean: return Value(j.get<bool>());
-    case nlohmann::json::value_t::number_integer:
-    case nlohmann::json::value_t::number_unsigned:
-    case nlohmann::json::value_t::number_float: return Value(j.get<double>());
-    case nlohmann::json::value_t::string: return Value(j.get<std::string>());
-    case nlohmann::json::value_t::array: {
-      ValueList list;
-      bool all_records = !j.empty();
-      for (const auto& item : j) {
-        list.push_back(FromNlohmann(item, depth + 1));
-        all_records = all_records && list.back().IsRecord();
-      }
-      list.of_records = all_records;
-      return Value(std::move(list));
-    }
-    case nlohmann::json::value_t::object: {
-      Record record;
-      for (auto it = j.begin(); it != j.end(); ++it) record[it.key()] = FromNlohmann(it.value(), depth + 1);
-      return Value(std::move(record));
-    }
-    default: return Value();
+// Builds the value while nlohmann's parser reads the text, without a document in between.
+// Numbers become reals; an array whose elements are all records is marked a list of records;
+// of an object's repeated key the last value counts. Values nested deeper than
+// kMaxParseDepth are not built, but the text is read on to its end, so that a syntax error
+// anywhere is still the one reported.
+class ValueBuilder {
+ public:
+  bool null() { return put(Value()); }
+  bool boolean(bool b) { return put(Value(b)); }
+  bool number_integer(int64_t n) { return put(Value(static_cast<double>(n))); }
+  bool number_unsigned(uint64_t n) { return put(Value(static_cast<double>(n))); }
+  bool number_float(double d, const std::string&) { return put(Value(d)); }
+  bool string(std::string& text) { return put(Value(std::move(text))); }
+  bool binary(nlohmann::json::binary_t&) { return put(Value()); }  // JSON text holds none
+  bool start_object(size_t) { return open(Value(Record())); }
+  bool key(std::string& name) {
+    key_ = std::move(name);
+    return true;
   }
-}
+  bool end_object() { return close(); }
+  bool start_array(size_t) { return open(Value(ValueList())); }
+  bool end_array() {
+    if (depth_ == open_.size()) {
+      ValueList& list = open_.back().AsList();
+      list.of_records = !list.empty() && std::all_of(list.begin(), list.end(), [](const Value& v) { return v.IsRecord(); });
+    }
+    return close();
+  }
+  bool parse_error(size_t, const std::string&, const nlohmann::json::exception& error) {
+    error_ = error.what();
+    return false;
+  }
+
+  Result<Value> Take() {
+    if (error_) return Fail("некорректный JSON: " + *error_);
+    if (!too_deep_.empty())
+      return Fail("некорректный JSON: вложенность глубже " + std::to_string(kMaxParseDepth) + " уровней");
+    return std::move(root_);
+  }
+
+ private:
+  // Places the value in the open container (or as the whole), unless it lies too deep.
+  // Nothing is placed when it lies too deep: its container, at the deepest level allowed, is
+  // noted instead, as long as that container stays part of the result.
+  Value* place(Value value) {
+    if (depth_ != open_.size()) return nullptr;  // within a skipped container
+    if (open_.empty()) {
+      root_ = std::move(value);
+      return &root_;
+    }
+    const Value& parent = open_.back();
+    if (depth_ > kMaxParseDepth) {
+      too_deep_.insert(parent.IsList() ? static_cast<const void*>(&parent.AsList()) : &parent.AsRecord());
+      return nullptr;
+    }
+    if (parent.IsList()) return &parent.AsList().emplace_back(std::move(value));
+    Value& slot = parent.AsRecord()[key_];
+    if (!too_deep_.empty()) forgetTooDeep(slot);
+    slot = std::move(value);
+    return &slot;
+  }
+  bool put(Value value) {
+    place(std::move(value));
+    return true;
+  }
+  bool open(Value container) {
+    if (Value* placed = place(std::move(container))) open_.push_back(*placed);
+    ++depth_;
+    return true;
+  }
+  bool close() {
+    if (depth_-- == open_.size()) open_.pop_back();
+    return true;
+  }
+  // A repeated key drops the earlier value, and with it whatever lay too deep inside it.
+  void forgetTooDeep(const Value& dropped) {
+    if (dropped.IsList()) {
+      too_deep_.erase(&dropped.AsList());
+      for (const Value& item : dropped.AsList()) forgetTooDeep(item);
+    } else if (dropped.IsRecord()) {
+      too_deep_.erase(&dropped.AsRecord());
+      for (const auto& [name, item] : dropped.AsRecord()) forgetTooDeep(item);
+    }
+  }
+
+  Value root_;
+  std::vector<Value> open_;  // the containers being filled, outermost first
+  size_t depth_ = 0;         // the containers open in the text, skipped ones included
+  std::string key_;
+  std::set<const void*> too_deep_;
+  std::optional<std::string> error_;
+};
 
 void AppendEscaped(std::string& out, std::string_view text) {
   out += '"';
@@ -125,13 +192,9 @@ void AppendJson(std::string& out, const Value& value, NestingPath& path) {
 }  // namespace
 
 Result<Value> ParseJson(std::string_view text) {
-  try {
-    return FromNlohmann(nlohmann::json::parse(text));
-  } catch (const nlohmann::json::exception& e) {
-    return Fail(std::string("некорректный JSON: ") + e.what());
-  } catch (const TooDeep&) {
-    return Fail("некорректный JSON: вложенность глубже " + std::to_string(kMaxParseDepth) + " уровней");
-  }
+  ValueBuilder builder;
+  nlohmann::json::sax_parse(text, &builder);
+  return builder.Take();
 }
 
 Result<Record> ParseJsonObject(std::string_view text) {
