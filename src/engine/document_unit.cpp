@@ -30,11 +30,9 @@ std::optional<Record> Stored(const ObjectMetadata& object, const Value& id) {
 // all a save needs to know of it.
 std::optional<Record> StoredState(const ObjectMetadata& object, const Value& id) {
   if (Blank(id)) return std::nullopt;
-  auto rows = storage::Query(
-      "SELECT id, _posted FROM " + storage::QuoteIdentifier(ObjectTableName(object.Name, object.Type)) + " WHERE id = ?",
-      {id});
-  if (!rows || rows->empty()) return std::nullopt;
-  return std::move(rows->front());
+  auto state = storage::ReadDocumentState(ObjectTableName(object.Name, object.Type), id);
+  if (!state) return std::nullopt;
+  return std::move(*state);
 }
 
 // Runs `remove`, which takes movements of document `document` `id` away, and refuses what

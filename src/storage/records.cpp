@@ -325,6 +325,18 @@ Result<Record> GetByID(const std::string& object, const Value& id) {
   return record;
 }
 
+Result<std::optional<Record>> ReadDocumentState(const std::string& table, const Value& id) {
+  ReadScope scope;
+  if (auto opened = scope.Open(); !opened) return std::unexpected(opened.error());
+  auto stmt = scope.conn().Prepare("SELECT id, _posted FROM " + QuoteIdentifier(table) + " WHERE id = ?");
+  if (!stmt) return std::unexpected(stmt.error());
+  if (auto bound = stmt->Bind(1, id); !bound) return std::unexpected(bound.error());
+  auto row = stmt->Step();
+  if (!row) return std::unexpected(row.error());
+  if (!*row) return std::nullopt;
+  return Record{{"id", stmt->Column(0)}, {"_posted", stmt->Column(1)}};
+}
+
 std::optional<int64_t> getIDByName(const std::string& object, const std::string& name) {
   auto ids = IDsByName(object, name, 1);
   if (ids.empty()) return std::nullopt;

@@ -138,6 +138,10 @@ Result<int64_t> SaveInUnit(const ObjectMetadata& object, Record& record);
 // in id order. Errors: "запись не найдена", or the driver's error.
 Result<Record> GetByID(const std::string& object, const Value& id);
 
+// The "id" and "_posted" columns of the row of document table `table` under `id` (as
+// GetByID reads them), or nothing when there is no such row.
+Result<std::optional<Record>> ReadDocumentState(const std::string& table, const Value& id);
+
 // Deletes the record and its table-part rows in one transaction; a missing id is no error.
 // Register movements of a document are not touched.
 Status DeleteByID(const std::string& object, const Value& id);

@@ -252,6 +252,27 @@ TEST_F(RecordsTest, GetByIDFindsTextIdsAndReportsMissingRecords) {
   EXPECT_THAT(no_table.error().message, HasSubstr("no such table"));
 }
 
+TEST_F(RecordsTest, DocumentStateIsItsIdAndPostedFlagAsGetByIDReadsThem) {
+  int64_t posted = MustSave("Накладная", {{"Номер", Value("1")}, {"_posted", Value(1)}});
+  int64_t draft = MustSave("Накладная", {{"Номер", Value("2")}});
+  for (int64_t id : {posted, draft}) {
+    for (const Value& asked : {Value(id), Value(std::to_string(id))}) {
+      auto state = storage::ReadDocumentState("Накладная", asked);
+      ASSERT_TRUE(state && *state) << id;
+      const Record whole = MustGet("Накладная", id);
+      EXPECT_EQ(**state, (Record{{"id", Get(whole, "id")}, {"_posted", Get(whole, "_posted")}})) << id;
+    }
+  }
+  for (const Value& unknown : {Value(777), Value("1 OR 1=1"), Value()}) {
+    auto none = storage::ReadDocumentState("Накладная", unknown);
+    ASSERT_TRUE(none) << none.error().message;
+    EXPECT_FALSE(*none);
+  }
+  auto no_table = storage::ReadDocumentState("НетТакой", Value(1));
+  ASSERT_FALSE(no_table);
+  EXPECT_THAT(no_table.error().message, HasSubstr("no such table"));
+}
+
 TEST_F(RecordsTest, RegisterRowsGoToTheJournalTable) {
   int64_t id = MustSave("Остатки", {{"_type", Value(1)}, {"Товар", Value("Болт")}, {"Количество", Value(5)}});
   Record read = MustGet("Остатки", id);
