@@ -68,15 +68,20 @@ Result<int64_t> executeWithValues(Connection& conn, const std::string& sql, cons
   return stmt->Run();
 }
 
+// Appends the record's column names, separated by commas, each followed by `after`.
+void AppendColumns(std::string& sql, const Record& record, std::string_view after) {
+  for (auto it = record.begin(); it != record.end(); ++it) {
+    if (it != record.begin()) sql += ", ";
+    AppendQuotedIdentifier(sql, it->first);
+    sql += after;
+  }
+}
+
 Result<int64_t> updateData(Connection& conn, const std::string& table, int64_t id, const Record& record) {
   std::string sql = "UPDATE ";
   AppendQuotedIdentifier(sql, table);
   sql += " SET ";
-  for (auto it = record.begin(); it != record.end(); ++it) {
-    if (it != record.begin()) sql += ", ";
-    AppendQuotedIdentifier(sql, it->first);
-    sql += " = ?";
-  }
+  AppendColumns(sql, record, " = ?");
   sql += " WHERE id = ?";
   const Value row_id(id);
   return executeWithValues(conn, sql, record, &row_id);
@@ -127,10 +132,7 @@ Result<int64_t> insertData(Connection& conn, const std::string& table, const Rec
   std::string sql = "INSERT INTO ";
   AppendQuotedIdentifier(sql, table);
   sql += " (";
-  for (auto it = record.begin(); it != record.end(); ++it) {
-    if (it != record.begin()) sql += ", ";
-    AppendQuotedIdentifier(sql, it->first);
-  }
+  AppendColumns(sql, record, "");
   sql += ") VALUES (?";
   for (size_t i = 1; i < record.size(); ++i) sql += ", ?";
   sql += ')';
