@@ -1,5 +1,7 @@
 #include "engine/document_unit.h"
 
+#include <fmt/format.h>
+
 #include "engine/balance_control.h"
 #include "engine/logic.h"
 #include "engine/posting.h"
@@ -18,21 +20,27 @@ bool IsDocument(const ObjectMetadata& object) { return object.Type == object_typ
 
 std::unexpected<Error> Refusal(const std::string& prefix, const Error& error) { return Fail(prefix + error.message); }
 
+// A failed read of what is stored refuses the work: taken for "nothing stored", it would let a
+// save write a posted document as unposted with its movements kept, or a delete leave them.
+std::unexpected<Error> ReadFailure(const ObjectMetadata& object, const Value& id, const Error& error) {
+  return Fail(fmt::format("ошибка чтения объекта '{}' с ID {}: {}", object.Name, ToText(id), error.message));
+}
+
 // The stored record, or nothing when there is none under `id`.
-std::optional<Record> Stored(const ObjectMetadata& object, const Value& id) {
+Result<std::optional<Record>> Stored(const ObjectMetadata& object, const Value& id) {
   if (Blank(id)) return std::nullopt;
-  auto stored = storage::GetByID(object.Name, id);
-  if (!stored) return std::nullopt;
-  return std::move(*stored);
+  auto stored = storage::FindByID(object.Name, id);
+  if (!stored) return ReadFailure(object, id, stored.error());
+  return stored;
 }
 
 // The id and posted flag of the stored document, or nothing when there is none under `id`:
 // all a save needs to know of it.
-std::optional<Record> StoredState(const ObjectMetadata& object, const Value& id) {
+Result<std::optional<Record>> StoredState(const ObjectMetadata& object, const Value& id) {
   if (Blank(id)) return std::nullopt;
   auto state = storage::ReadDocumentState(ObjectTableName(object.Name, object.Type), id);
-  if (!state) return std::nullopt;
-  return std::move(*state);
+  if (!state) return ReadFailure(object, id, state.error());
+  return state;
 }
 
 // Runs `remove`, which takes movements of document `document` `id` away, and refuses what
@@ -50,7 +58,12 @@ Result<int64_t> SaveUnit(const ObjectMetadata& object, Value& data, const Docume
   if (how.prepare)
     if (auto prepared = how.prepare(record); !prepared) return std::unexpected(prepared.error());
   const bool document = IsDocument(object);
-  std::optional<Record> stored = document ? StoredState(object, Get(record, "id")) : std::nullopt;
+  std::optional<Record> stored;
+  if (document) {
+    auto state = StoredState(object, Get(record, "id"));
+    if (!state) return std::unexpected(state.error());
+    stored = std::move(*state);
+  }
   const bool was_posted = stored && DocumentPosted(*stored);
   const bool post = document && (how.posting == Posting::kPost || (how.posting == Posting::kKeep && was_posted));
   if (post && !how.may_post) return Fail("Доступ запрещен: нет прав на проведение");
@@ -124,7 +137,9 @@ Status UnpostDocument(const ObjectMetadata& object, const Value& id, const std::
   return storage::WithTransaction([&]() -> Status {
     if (allowed)
       if (auto granted = allowed(); !granted) return granted;
-    std::optional<Record> stored = Stored(object, id);
+    auto found = Stored(object, id);
+    if (!found) return std::unexpected(found.error());
+    std::optional<Record>& stored = *found;
     if (!stored) return Ok();
     if (DocumentPosted(*stored)) {
       auto removed = RemoveMovements(object.Name, Get(*stored, "id"), [&] { return ExecuteUnposting(*stored, object); });
@@ -143,7 +158,9 @@ Result<bool> DeleteDocument(const ObjectMetadata& object, const Value& id, const
   auto unit = storage::WithTransaction([&]() -> Status {
     if (allowed)
       if (auto granted = allowed(); !granted) return granted;
-    std::optional<Record> stored = Stored(object, id);
+    auto found = Stored(object, id);
+    if (!found) return std::unexpected(found.error());
+    const std::optional<Record>& stored = *found;
     if (stored && IsDocument(object) && DocumentPosted(*stored)) {
       deleted = false;
       return Ok();

@@ -300,13 +300,20 @@ Result<int64_t> SaveInUnit(const ObjectMetadata& object, Record& record) {
 }
 
 Result<Record> GetByID(const std::string& object, const Value& id) {
+  auto found = FindByID(object, id);
+  if (!found) return std::unexpected(found.error());
+  if (!*found) return Fail("запись не найдена");
+  return std::move(**found);
+}
+
+Result<std::optional<Record>> FindByID(const std::string& object, const Value& id) {
   ReadScope scope;
   if (auto opened = scope.Open(true); !opened) return std::unexpected(opened.error());
   Connection& conn = scope.conn();
   const ObjectInfo info = LookUp(object);
   auto rows = conn.Select(fmt::format("SELECT * FROM {} WHERE id = ?", QuoteIdentifier(info.Table())), {id});
   if (!rows) return std::unexpected(rows.error());
-  if (rows->empty()) return Fail("запись не найдена");
+  if (rows->empty()) return std::nullopt;
   Record record = std::move(rows->front());
   if (!info.meta) return record;
 
@@ -322,7 +329,8 @@ Result<Record> GetByID(const std::string& object, const Value& id) {
         fmt::format("SELECT * FROM {} WHERE parent_id = ? ORDER BY id",
                     QuoteIdentifier(TablePartTableName(object, part.Name))),
         {own_id});
-    if (part_rows) record[part.Name] = Value::RecordList(std::move(*part_rows));
+    if (!part_rows) return std::unexpected(part_rows.error());
+    record[part.Name] = Value::RecordList(std::move(*part_rows));
   }
   return record;
 }

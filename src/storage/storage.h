@@ -137,6 +137,9 @@ Result<int64_t> SaveInUnit(const ObjectMetadata& object, Record& record);
 // turned back into ids (0 when the name is unknown), table parts as lists of row records
 // in id order. Errors: "запись не найдена", or the driver's error.
 Result<Record> GetByID(const std::string& object, const Value& id);
+// As GetByID, with nothing for a missing record: a failed read stays an error, never reads
+// as "no such record".
+Result<std::optional<Record>> FindByID(const std::string& object, const Value& id);
 
 // The "id" and "_posted" columns of the row of document table `table` under `id` (as
 // GetByID reads them), or nothing when there is no such row.

@@ -19,6 +19,7 @@
 #include "engine/expression.h"
 #include "engine/logic.h"
 #include "engine/posting.h"
+#include "storage/database.h"
 #include "storage/maintenance.h"
 
 namespace vorn::test {
@@ -382,6 +383,71 @@ TEST_F(DocumentUnitTest, APostedDocumentIsNotDeletedAndADeletedOneLeavesNoMoveme
   ASSERT_TRUE(deleted);
   EXPECT_TRUE(*deleted);
   EXPECT_THAT(Violations(), IsEmpty());
+}
+
+// A read of the stored document that fails (here: its posted flag may not be read, while the
+// document may still be written) refuses the save, the unposting and the deletion. Taken for
+// "nothing stored", it let a plain save write a posted receipt as unposted with its movements
+// kept, an unposting report success having done nothing, and a deletion leave the movements.
+int DenyReadingThePostedFlag(void*, int action, const char* table, const char* column, const char*, const char*) {
+  const bool posted_flag = action == SQLITE_READ && table && column && std::string(table) == "Поступление" &&
+                           std::string(column) == "_posted";
+  return posted_flag ? SQLITE_DENY : SQLITE_OK;
+}
+
+TEST_F(DocumentUnitTest, AFailedReadOfTheStoredDocumentRefusesTheWork) {
+  auto id = Save("Поступление", Document({{table, 5}}), Posting::kPost);
+  ASSERT_TRUE(id);
+  const Record before = Stored("Поступление", *id);
+  const std::vector<std::string> movements = Stock("Поступление", *id);
+  ASSERT_THAT(movements, Contains("1 Стол 5"));
+
+  // Runs inside the unit's transaction, before it reads the document: its connection stops
+  // allowing the read until the work is over.
+  sqlite3* unit_connection = nullptr;
+  auto fail_reads = [&]() -> Status {
+    storage::ReadScope scope;
+    if (auto opened = scope.Open(); !opened) return opened;
+    unit_connection = scope.conn().handle();
+    sqlite3_set_authorizer(unit_connection, DenyReadingThePostedFlag, nullptr);
+    return Ok();
+  };
+  struct Case {
+    std::string name;
+    std::function<Status()> work;
+  } cases[] = {
+      {"a save that keeps the posting",
+       [&]() -> Status {
+         Record record = before;
+         DocumentSave how = DocumentSave::With(Posting::kKeep);
+         how.prepare = [&](Record&) { return fail_reads(); };
+         auto saved = SaveDocument(Metadata("Поступление"), record, how);
+         if (!saved) return std::unexpected(saved.error());
+         return Ok();
+       }},
+      {"an unposting", [&] { return UnpostDocument(Metadata("Поступление"), Value(*id), "tester", fail_reads); }},
+      {"a deletion",
+       [&]() -> Status {
+         auto deleted = DeleteDocument(Metadata("Поступление"), Value(*id), fail_reads);
+         if (!deleted) return std::unexpected(deleted.error());
+         return Ok();
+       }},
+  };
+  for (const auto& c : cases) {
+    testing::internal::CaptureStdout();
+    Status done = c.work();
+    testing::internal::GetCapturedStdout();
+    ASSERT_NE(unit_connection, nullptr) << c.name;
+    sqlite3_set_authorizer(unit_connection, nullptr, nullptr);
+    unit_connection = nullptr;
+    EXPECT_FALSE(done) << c.name;
+    if (!done)
+      EXPECT_THAT(done.error().message, HasSubstr(fmt::format("ошибка чтения объекта 'Поступление' с ID {}: ", *id)))
+          << c.name;
+    EXPECT_EQ(Stored("Поступление", *id), before) << c.name;
+    EXPECT_EQ(Stock("Поступление", *id), movements) << c.name;
+    EXPECT_THAT(Violations(), IsEmpty()) << c.name;
+  }
 }
 
 // Taking an inflow back draws on the stock like an outflow: a receipt whose goods were sold

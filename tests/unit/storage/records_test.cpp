@@ -250,6 +250,13 @@ TEST_F(RecordsTest, GetByIDFindsTextIdsAndReportsMissingRecords) {
   auto no_table = storage::GetByID("НетТакой", Value(1));
   ASSERT_FALSE(no_table);
   EXPECT_THAT(no_table.error().message, HasSubstr("no such table"));
+  // Rows of a table part that cannot be read fail the read: a record without them would be
+  // saved back without them.
+  int64_t invoice = MustSave("Накладная", {{"Номер", Value("1")}, {"Товары", Rows({{{"Количество", Value(1.0)}}})}});
+  ASSERT_TRUE(storage::Exec("DROP TABLE \"Накладная_Товары\"", {}));
+  auto without_rows = storage::GetByID("Накладная", Value(invoice));
+  ASSERT_FALSE(without_rows);
+  EXPECT_THAT(without_rows.error().message, HasSubstr("no such table"));
 }
 
 TEST_F(RecordsTest, DocumentStateIsItsIdAndPostedFlagAsGetByIDReadsThem) {
