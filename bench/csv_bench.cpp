@@ -9,8 +9,14 @@
 
 #include <filesystem>
 #include <iostream>
+#include <string>
 #include <tuple>
 #include <vector>
+
+#if __has_include(<valgrind/callgrind.h>)
+#include <valgrind/callgrind.h>
+#define VORN_CALLGRIND 1
+#endif
 
 #include "dsl/dsl_parser_wrapper.h"
 #include "metadata/registry.h"
@@ -106,6 +112,26 @@ struct Fixture {
   }
 };
 
+// Under callgrind run with --collect-atstart=no (bench/save_path_callgrind.sh): the
+// instructions of one call alone, dumped under `label`; otherwise nothing.
+class CountedCall {
+ public:
+  explicit CountedCall(std::string label) : label_(std::move(label)) {
+#ifdef VORN_CALLGRIND
+    CALLGRIND_TOGGLE_COLLECT;
+#endif
+  }
+  ~CountedCall() {
+#ifdef VORN_CALLGRIND
+    CALLGRIND_TOGGLE_COLLECT;
+    CALLGRIND_DUMP_STATS_AT(label_.c_str());
+#endif
+  }
+
+ private:
+  std::string label_;
+};
+
 Fixture& Data() {
   static Fixture fixture;
   return fixture;
@@ -150,7 +176,10 @@ void BM_Import(benchmark::State& state, const std::string& object, const std::st
   http.params.emplace("mode", mode);
   http.files.emplace("file", httplib::MultipartFormData{"file", Export(object), "data.csv", "text/csv"});
   std::string answer;
-  for (auto _ : state) answer = Serve(http).body;
+  for (auto _ : state) {
+    CountedCall counted("import " + object + " " + mode);
+    answer = Serve(http).body;
+  }
   if (answer != R"({"count":10000,"success":true})") state.SkipWithError(answer.c_str());
   state.counters["records"] = kRecords;
   state.counters["peak_rss_mb"] = PeakRssMb();
@@ -253,7 +282,10 @@ struct RawImportStatements {
 void BM_RawImport(benchmark::State& state, bool replace, bool table_parts) {
   Fixture& fixture = Data();
   RawImportStatements raw((fixture.dir / "vorn.db").string(), replace, table_parts);
-  for (auto _ : state) RawImport(raw);
+  for (auto _ : state) {
+    CountedCall counted(std::string("raw ") + (table_parts ? "Накладная " : "Клиенты ") + (replace ? "replace" : "append"));
+    RawImport(raw);
+  }
   state.counters["records"] = kRecords;
 }
 
