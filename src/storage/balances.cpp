@@ -198,8 +198,10 @@ Status BuildTotals(Connection& conn, const std::string& table, const TotalsSchem
 // then summed from the movements.
 bool TotalsAnswer(const ObjectMetadata& reg, const std::string& resource, const std::vector<std::string>& filtered) {
   if (!KeepsTotals(reg)) return false;
+  // Names are nearly always written as declared: the exact comparison saves folding the case.
   auto is = [&](const std::string& name, bool FieldMetadata::*flag) {
-    return std::ranges::any_of(reg.Fields, [&](const FieldMetadata& f) { return f.*flag && EqualFold(f.Name, name); });
+    return std::ranges::any_of(reg.Fields, [&](const FieldMetadata& f) { return f.*flag && f.Name == name; }) ||
+           std::ranges::any_of(reg.Fields, [&](const FieldMetadata& f) { return f.*flag && EqualFold(f.Name, name); });
   };
   return is(resource, &FieldMetadata::IsResource) &&
          std::ranges::all_of(filtered, [&](const std::string& name) { return is(name, &FieldMetadata::IsDimension); });
@@ -211,8 +213,10 @@ Result<double> SumBalance(const std::string& reg, const std::string& resource, c
                           const std::string& where, const std::vector<Value>& params) {
   ReadScope scope;
   if (auto opened = scope.Open(); !opened) return std::unexpected(opened.error());
-  auto sum = [&](std::string_view summed, const std::string& table) -> Result<double> {
-    std::string sql = "SELECT SUM(";
+  auto sum = [&](std::string_view summed, std::string_view table) -> Result<double> {
+    std::string sql;
+    sql.reserve(32 + summed.size() + resource.size() + table.size() + where.size());
+    sql += "SELECT SUM(";
     sql += summed;
     AppendQuotedIdentifier(sql, resource);
     sql += ") FROM ";
@@ -285,8 +289,11 @@ double GetMovementBalance(const std::string& reg, const std::string& resource,
 Result<double> MovementBalance(const std::string& reg, const std::string& resource,
                                const std::map<std::string, Value>& dimensions) {
   std::string where;
+  where.reserve(24 * dimensions.size());
   std::vector<Value> params;
+  params.reserve(dimensions.size());
   std::vector<std::string> filtered;
+  filtered.reserve(dimensions.size());
   for (const auto& [name, value] : dimensions) {
     AddExactCondition(where, params, name, value);
     filtered.push_back(name);

@@ -6,18 +6,28 @@ namespace {
 // Filtered totals kept per table before the oldest are dropped.
 constexpr size_t kFilteredLimit = 64;
 
+void AssignTableKey(std::string& key, std::string_view table) {
+  key.assign(table);
+  for (char& c : key)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+}
+
 }  // namespace
 
 std::string TableKey(std::string_view table) {
-  std::string key(table);
-  for (char& c : key)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  std::string key;
+  AssignTableKey(key, table);
   return key;
 }
 
 void TableChanges::Add(std::string_view table, int64_t rows) {
-  Change& change = tables[TableKey(table)];
-  change.rows += rows;
+  // Called for every row a statement changes: the key is built in a buffer kept between
+  // calls, and a new string is made only for a table not seen before in the transaction.
+  thread_local std::string key;
+  AssignTableKey(key, table);
+  auto found = tables.find(key);
+  if (found == tables.end()) found = tables.emplace(key, Change{}).first;
+  found->second.rows += rows;
 }
 
 void TableChanges::MarkInexact() {

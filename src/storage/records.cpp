@@ -68,6 +68,14 @@ Result<int64_t> executeWithValues(Connection& conn, const std::string& sql, cons
   return stmt->Run();
 }
 
+// Room enough for the text of an INSERT or UPDATE of the record's columns, so that it is
+// built without growing.
+size_t StatementSize(const std::string& table, const Record& record) {
+  size_t size = 48 + table.size();
+  for (const auto& [key, value] : record) size += key.size() + 12;
+  return size;
+}
+
 // Appends the record's column names, separated by commas, each followed by `after`.
 void AppendColumns(std::string& sql, const Record& record, std::string_view after) {
   for (auto it = record.begin(); it != record.end(); ++it) {
@@ -78,7 +86,9 @@ void AppendColumns(std::string& sql, const Record& record, std::string_view afte
 }
 
 Result<int64_t> updateData(Connection& conn, const std::string& table, int64_t id, const Record& record) {
-  std::string sql = "UPDATE ";
+  std::string sql;
+  sql.reserve(StatementSize(table, record));
+  sql += "UPDATE ";
   AppendQuotedIdentifier(sql, table);
   sql += " SET ";
   AppendColumns(sql, record, " = ?");
@@ -129,7 +139,9 @@ Result<int64_t> insertData(Connection& conn, const std::string& table, const Rec
     if (!done) return std::unexpected(done.error());
     return static_cast<int64_t>(sqlite3_last_insert_rowid(conn.handle()));
   }
-  std::string sql = "INSERT INTO ";
+  std::string sql;
+  sql.reserve(StatementSize(table, record));
+  sql += "INSERT INTO ";
   AppendQuotedIdentifier(sql, table);
   sql += " (";
   AppendColumns(sql, record, "");
