@@ -4,6 +4,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdlib>
+#include <initializer_list>
 #include <limits>
 #include <mutex>
 #include <thread>
@@ -115,7 +116,8 @@ void StartWriter(LogState& s) {
   s.writer_running = true;
 }
 
-void Append(std::string_view line) {
+// Buffers one line made of `pieces`, so that a line is put together in the buffer itself.
+void Append(std::initializer_list<std::string_view> pieces) {
   LogState& s = State();
   std::unique_lock lock(s.mu);
   if (s.immediate) {
@@ -126,7 +128,7 @@ void Append(std::string_view line) {
       std::lock_guard again(s.mu);
       text.swap(s.pending);
     }
-    text.append(line);
+    for (std::string_view piece : pieces) text.append(piece);
     text += '\n';
     log_output::WriteStdout(text.data(), text.size());
     return;
@@ -138,7 +140,7 @@ void Append(std::string_view line) {
   }
   const bool was_empty = s.pending.empty();
   const size_t before = s.pending.size();
-  s.pending.append(line);
+  for (std::string_view piece : pieces) s.pending.append(piece);
   s.pending += '\n';
   if (was_empty || (before < kEagerBytes && s.pending.size() >= kEagerBytes)) s.wake.notify_one();
 }
@@ -154,9 +156,8 @@ const char* TagColour(std::string_view tag) {
   return it == colours.end() ? "0" : it->second;
 }
 
-}  // namespace
-
-std::string StampedLine(std::string_view tag, std::string_view message) {
+// Appends the time stamp and the coloured tag that open a stamped line.
+void AppendStamp(std::string& line, std::string_view tag) {
   using std::chrono::floor;
   const auto since_epoch = std::chrono::system_clock::now().time_since_epoch();
   const auto whole = floor<std::chrono::seconds>(since_epoch);
@@ -168,8 +169,6 @@ std::string StampedLine(std::string_view tag, std::string_view message) {
     second_text = FormatDateTime(LocalTime(second), "%Y-%m-%d %H:%M:%S");
     stamped_second = second;
   }
-  std::string line;
-  line.reserve(48 + tag.size() + message.size());
   line += "[\x1b[36m";
   line += second_text;
   if (tag == "SYS" || tag == "DEBUG") {
@@ -184,21 +183,28 @@ std::string StampedLine(std::string_view tag, std::string_view message) {
   line += 'm';
   line += tag;
   line += "\x1b[0m] ";
+}
+
+}  // namespace
+
+std::string StampedLine(std::string_view tag, std::string_view message) {
+  std::string line;
+  line.reserve(48 + tag.size() + message.size());
+  AppendStamp(line, tag);
   line += message;
   return line;
 }
 
-void PrintLine(std::string_view line) { Append(line); }
+void PrintLine(std::string_view line) { Append({line}); }
 
-void LogStamped(std::string_view tag, std::string_view message) { PrintLine(StampedLine(tag, message)); }
-
-void LogPlain(std::string_view tag, std::string_view message) {
-  std::string line = "[";
-  line += tag;
-  line += "] ";
-  line += message;
-  PrintLine(line);
+void LogStamped(std::string_view tag, std::string_view message) {
+  thread_local std::string stamp;
+  stamp.clear();
+  AppendStamp(stamp, tag);
+  Append({stamp, message});
 }
+
+void LogPlain(std::string_view tag, std::string_view message) { Append({"[", tag, "] ", message}); }
 
 void FlushLog() { WriteOut(State()); }
 
