@@ -66,10 +66,20 @@ bool Value::operator==(const Value& other) const { return Equal(*this, other, 0)
 std::string FormatReal(double d) {
   if (std::isnan(d)) return "NaN";
   if (std::isinf(d)) return d > 0 ? "+Inf" : "-Inf";
+  // Whole numbers below a million (quantities, amounts in whole roubles) are the common
+  // case: their shortest form is the integer's digits, without two rounds of conversion.
+  if (std::fabs(d) < 1e6 && d == std::trunc(d) && !(d == 0 && std::signbit(d))) {
+    char digits[24];
+    auto res = std::to_chars(digits, digits + sizeof digits, static_cast<int64_t>(d));
+    return std::string(digits, res.ptr - digits);
+  }
   char sci[64];
   auto res = std::to_chars(sci, sci + sizeof sci, d, std::chars_format::scientific);
   std::string_view s(sci, res.ptr - sci);
-  int exponent = std::atoi(std::string(s.substr(s.find('e') + 1)).c_str());
+  const std::string_view exponent_text = s.substr(s.find('e') + 1);
+  int exponent = 0;
+  std::from_chars(exponent_text.data() + (exponent_text.starts_with('+') ? 1 : 0),
+                  exponent_text.data() + exponent_text.size(), exponent);
   if (exponent < -4 || exponent >= 6) return std::string(s);
   char fixed[64];
   res = std::to_chars(fixed, fixed + sizeof fixed, d, std::chars_format::fixed);
