@@ -117,17 +117,22 @@ void AppendText(std::string& out, const Value& value, NestingPath& path) {
     path.Leave();
     return;
   }
+  // Scalars are written straight into `out` (texts in log lines are many and long).
   struct Visitor {
-    std::string operator()(std::monostate) const { return "<nil>"; }
-    std::string operator()(int64_t i) const { return std::to_string(i); }
-    std::string operator()(double d) const { return FormatReal(d); }
-    std::string operator()(const std::string& s) const { return s; }
-    std::string operator()(bool b) const { return b ? "true" : "false"; }
-    std::string operator()(const DateTime& t) const { return FormatDateTimeText(t); }
-    std::string operator()(const Value::ListPtr&) const { return "[]"; }
-    std::string operator()(const Value::RecordPtr&) const { return "map[]"; }
+    std::string& out;
+    void operator()(std::monostate) const { out += "<nil>"; }
+    void operator()(int64_t i) const {
+      char digits[24];
+      out.append(digits, std::to_chars(digits, digits + sizeof digits, i).ptr);
+    }
+    void operator()(double d) const { out += FormatReal(d); }
+    void operator()(const std::string& s) const { out += s; }
+    void operator()(bool b) const { out += b ? "true" : "false"; }
+    void operator()(const DateTime& t) const { out += FormatDateTimeText(t); }
+    void operator()(const Value::ListPtr&) const { out += "[]"; }
+    void operator()(const Value::RecordPtr&) const { out += "map[]"; }
   };
-  out += std::visit(Visitor{}, value.v);
+  std::visit(Visitor{out}, value.v);
 }
 
 }  // namespace
