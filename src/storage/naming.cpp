@@ -34,7 +34,7 @@ ObjectInfo LookUp(const std::string& name) { return ObjectInfo{name, GlobalRegis
 
 std::string ObjectInfo::Table() const { return meta ? ObjectTableName(name, meta->Type) : name; }
 
-std::string ObjectInfo::NameColumn() const {
+std::string_view ObjectInfo::NameColumn() const {
   if (!meta) return "id";
   if (meta->FindField("Наименование")) return "Наименование";
   if (meta->FindField("Номер")) return "Номер";

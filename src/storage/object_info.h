@@ -3,6 +3,7 @@
 // the column that names its records.
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "metadata/metadata.h"
 
@@ -15,7 +16,7 @@ struct ObjectInfo {
   // "Журнал_" + name for registers and journals, the name otherwise.
   std::string Table() const;
   // "Наименование" when the object has that field, else "Номер", else "id".
-  std::string NameColumn() const;
+  std::string_view NameColumn() const;
 };
 
 ObjectInfo LookUp(const std::string& name);

@@ -385,9 +385,19 @@ std::string GetSingleName(const std::string& object, const Value& id) {
   if (!info.meta) return ToText(id);
   ReadScope scope;
   if (!scope.Open()) return ToText(id);
-  auto stmt = scope.conn().Prepare(
-      fmt::format("SELECT {} FROM {} WHERE id = ?", QuoteIdentifier(info.NameColumn()), QuoteIdentifier(info.Table())));
-  if (!stmt || !stmt->Bind({id})) return ToText(id);
+  // Asked for every reference a posting or a save resolves: the text is put together
+  // without formatting.
+  const std::string table = info.Table();
+  const std::string_view column = info.NameColumn();
+  std::string sql;
+  sql.reserve(32 + column.size() + table.size());
+  sql += "SELECT ";
+  AppendQuotedIdentifier(sql, column);
+  sql += " FROM ";
+  AppendQuotedIdentifier(sql, table);
+  sql += " WHERE id = ?";
+  auto stmt = scope.conn().Prepare(sql);
+  if (!stmt || !stmt->Bind(1, id)) return ToText(id);
   auto step = stmt->Step();
   if (!step || !*step || sqlite3_column_type(stmt->get(), 0) == SQLITE_NULL) return ToText(id);
   return ToText(stmt->Column(0));
