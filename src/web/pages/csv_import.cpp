@@ -198,28 +198,34 @@ bool isTablePartCell(const Result<Value>& parsed) {
   return true;
 }
 
-// The data records as import rows. A table-part cell holding a JSON array of objects becomes
-// the part's rows, an empty one leaves the part as it is, any other refuses the row; every
-// other cell stays text. Replacing drops the ids so that the records are numbered afresh.
-std::vector<csvImportRow> importRows(const ObjectMetadata& object, const std::vector<CSVRecord>& records,
-                                     bool replace) {
+// The data records as import rows; their cells are taken over. A table-part cell holding a
+// JSON array of objects becomes the part's rows, an empty one leaves the part as it is, any
+// other refuses the row; every other cell stays text. Replacing drops the ids so that the
+// records are numbered afresh.
+std::vector<csvImportRow> importRows(const ObjectMetadata& object, std::vector<CSVRecord>& records, bool replace) {
   const std::vector<std::string> headers = normalizeCSVHeaders(records.front());
+  enum class Column { kSkipped, kText, kTablePart };
+  std::vector<Column> columns;
+  for (const std::string& header : headers)
+    columns.push_back(replace && header == "id"         ? Column::kSkipped
+                      : object.FindTablePart(header) ? Column::kTablePart
+                                                     : Column::kText);
   std::vector<csvImportRow> rows;
   rows.reserve(records.size() - 1);
   for (size_t line = 1; line < records.size(); ++line) {
     csvImportRow row{static_cast<int64_t>(line), {}, {}};
-    const CSVRecord& cells = records[line];
+    CSVRecord& cells = records[line];
     for (size_t i = 0; i < headers.size() && i < cells.size(); ++i) {
       const std::string& header = headers[i];
-      if (replace && header == "id") continue;
-      if (object.FindTablePart(header)) {
+      if (columns[i] == Column::kSkipped) continue;
+      if (columns[i] == Column::kTablePart) {
         if (TrimSpace(cells[i]).empty()) continue;
         if (auto parts = ParseJson(cells[i]); isTablePartCell(parts)) row.Data[header] = std::move(*parts);
         else if (row.Refused.empty())
           row.Refused = fmt::format("табличная часть «{}»: ожидается список строк в формате JSON", header);
         continue;
       }
-      row.Data[header] = Value(TextFromSpreadsheet(cells[i]));
+      row.Data[header] = Value(TextFromSpreadsheet(std::move(cells[i])));
     }
     rows.push_back(std::move(row));
   }
