@@ -185,7 +185,7 @@ Status checkBalance(const std::string& document, const Record& data, const Recor
   };
   // The dimensions the rule maps, as the movement will write them: an empty one is checked
   // as empty (not as "any"), so an outflow draws only on the rows it will offset.
-  std::map<std::string, Value> dimensions;
+  Record dimensions;
   std::vector<std::string> empty;
   const std::string resource = journal ? ControlledResource(*journal) : "Количество";
   if (journal) {
@@ -194,7 +194,7 @@ Status checkBalance(const std::string& document, const Record& data, const Recor
         const FieldMetadata* field = journal->FindField(key);
         if (!field || !field->IsDimension) continue;
         Value value = resolve(key, source);
-        if (value.IsNull() || ToText(value).empty()) empty.push_back(key);
+        if (value.IsNull() || (value.IsText() ? value.AsText().empty() : ToText(value).empty())) empty.push_back(key);
         dimensions[key] = std::move(value);
       }
     }
@@ -205,13 +205,14 @@ Status checkBalance(const std::string& document, const Record& data, const Recor
   }
   double required = AtStoredPrecision(LeadingReal(ToText(resolve(resource, source))));
   double balance = AtStoredPrecision(storage::GetMovementBalance(rule.JournalName, resource, dimensions));
-  Record shown(dimensions.begin(), dimensions.end());
-  Print(fmt::format("Проверка остатков '{}' (Ресурс: {}). Требуется: {}, Имеется: {}. Измерения: {}", rule.JournalName,
-                    resource, FormatReal(required), FormatReal(balance), ToText(Value(std::move(shown)))));
-  if (balance >= required) return Ok();
   std::string item;
-  if (auto it = dimensions.find("Номенклатура"); it != dimensions.end()) item = " '" + ToText(it->second) + "'";
-  else if (auto it = dimensions.find("Товар"); it != dimensions.end()) item = " '" + ToText(it->second) + "'";
+  if (balance < required) {
+    if (auto it = dimensions.find("Номенклатура"); it != dimensions.end()) item = " '" + ToText(it->second) + "'";
+    else if (auto it = dimensions.find("Товар"); it != dimensions.end()) item = " '" + ToText(it->second) + "'";
+  }
+  Print(fmt::format("Проверка остатков '{}' (Ресурс: {}). Требуется: {}, Имеется: {}. Измерения: {}", rule.JournalName,
+                    resource, FormatReal(required), FormatReal(balance), ToText(Value(std::move(dimensions)))));
+  if (balance >= required) return Ok();
   std::string message = fmt::format("Недостаточно остатка{} на складе: имеется {}, требуется {}, не хватает {}", item,
                                     FormatReal(balance), FormatReal(required),
                                     FormatReal(AtStoredPrecision(required - balance)));
