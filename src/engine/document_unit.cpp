@@ -78,10 +78,11 @@ Result<int64_t> SaveUnit(const ObjectMetadata& object, Value& data, const Docume
     if (auto removed = ExecuteUnposting(*stored, object); !removed)
       return Refusal("Ошибка распроведения при записи: ", removed.error());
   }
+  const std::vector<std::string> user{how.login};
   if (how.run_save_rules) {
-    if (auto done = ExecuteLogic("ПЕРЕД_СОХРАНЕНИЕМ", data, object, {how.login}); !done)
+    if (auto done = ExecuteLogic("ПЕРЕД_СОХРАНЕНИЕМ", data, object, user); !done)
       return Refusal("Ошибка перед сохранением: ", done.error());
-    if (auto done = ExecuteLogic("ПРИ_СОХРАНЕНИИ", data, object, {how.login}); !done)
+    if (auto done = ExecuteLogic("ПРИ_СОХРАНЕНИИ", data, object, user); !done)
       return Refusal("Ошибка сохранения: ", done.error());
   }
   if (how.before_write)
@@ -94,7 +95,7 @@ Result<int64_t> SaveUnit(const ObjectMetadata& object, Value& data, const Docume
   if (post) {
     if (auto posted = ExecutePosting(record, object); !posted)
       return Refusal("Ошибка проведения: ", posted.error());
-    if (auto done = ExecuteLogic("ПРИ_ПРОВЕДЕНИИ", data, object, {how.login}); !done)
+    if (auto done = ExecuteLogic("ПРИ_ПРОВЕДЕНИИ", data, object, user); !done)
       return Refusal("Ошибка обработки ПРОВЕДЕНИЯ: ", done.error());
   }
   // What the save took away from controlled balances (a receipt re-posted with fewer rows or
