@@ -1,4 +1,7 @@
 #include "core/unicode.h"
+
+#include <optional>
+
 #include "core/utf8.h"
 
 namespace vorn {
@@ -79,7 +82,31 @@ std::string MapCase(std::string_view text, F map) {
 std::string ToUpper(std::string_view text) { return MapCase(text, [](char32_t c) { return ToUpper(c); }); }
 std::string ToLower(std::string_view text) { return MapCase(text, [](char32_t c) { return ToLower(c); }); }
 
+namespace {
+
+// The last code point of `text` as DecodeUtf8 reads it, when the end alone tells it: an
+// ASCII byte, or a two-byte sequence (no sequence takes an ASCII byte or a lead byte as
+// its continuation); nothing otherwise.
+std::optional<char32_t> LastCodePoint(std::string_view text) {
+  const size_t n = text.size();
+  const auto last = static_cast<unsigned char>(text[n - 1]);
+  if (last < 0x80) return last;
+  if (n < 2 || (last & 0xC0) != 0x80) return std::nullopt;
+  const auto lead = static_cast<unsigned char>(text[n - 2]);
+  if (lead < 0xC2 || lead > 0xDF) return std::nullopt;
+  size_t at = n - 2;
+  return DecodeUtf8At(text, at);
+}
+
+}  // namespace
+
 std::string TrimSpace(std::string_view text) {
+  // Most texts have nothing to trim: told from their ends, without decoding all of them.
+  if (!text.empty()) {
+    size_t first = 0;
+    const std::optional<char32_t> last = LastCodePoint(text);
+    if (last && !IsSpace(*last) && !IsSpace(DecodeUtf8At(text, first))) return std::string(text);
+  }
   std::u32string cps = DecodeUtf8(text);
   size_t b = 0, e = cps.size();
   while (b < e && IsSpace(cps[b])) ++b;

@@ -36,6 +36,32 @@ TEST(Unicode, ClassesAndDecoding) {
   EXPECT_EQ(RuneCount("абв"), 3u);
 }
 
+// Texts with nothing to trim come back byte for byte (even with invalid bytes inside); texts
+// with white space at either end come back re-encoded without it.
+TEST(Unicode, TrimSpaceEnds) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"", ""},
+      {"Стол", "Стол"},
+      {"Клиент 5", "Клиент 5"},
+      {"a\xff b", "a\xff b"},
+      {"\xffб", "\xffб"},
+      {"б\xd0", "б\xd0"},
+      {"\xd0\xa0", "\xd0\xa0"},
+      {" Стол", "Стол"},
+      {"Стол ", "Стол"},
+      {"Стол\u00A0", "Стол"},
+      {"\u00A0Стол", "Стол"},
+      {"Стол\u3000", "Стол"},
+      {"Стол\u2003\u00A0", "Стол"},
+      {"\u3000", ""},
+      {" \xff ", "\uFFFD"},
+      {"\x85", "\x85"},
+      {"x\xc2\x85", "x"},
+      {"\t\n", ""},
+  };
+  for (const auto& [text, trimmed] : cases) EXPECT_EQ(TrimSpace(text), trimmed) << text;
+}
+
 TEST(Errors, WrapKeepsCauseAndJoinsMessages) {
   Error e = Wrap("ошибка сохранения", MakeError("диск полон"));
   EXPECT_EQ(e.Text(), "ошибка сохранения: диск полон");
