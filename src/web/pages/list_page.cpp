@@ -12,7 +12,6 @@
 #include "metadata/registry.h"
 #include "storage/pages.h"
 #include "storage/storage.h"
-#include "ui/descriptor_value.h"
 #include "web/record_access.h"
 #include "web/pages/page_handlers.h"
 #include "web/pages/per_object.h"
@@ -171,18 +170,13 @@ void handleList(const WebRequest& request, httplib::Response& response) {
   }
   DecorateRows(list.rows, *object, kAmountFragments);
 
-  // The columns come from the form's descriptor; a list shows no new record, so the next
-  // document number (a scan of the whole table) is not worked out.
-  FormBuilderServices services = StorageServices();
-  services.next_number = nullptr;
+  // The columns are the fields of the object's form layout; a list needs nothing else of a
+  // form (no record values, table components or status).
   static PerObject<FormLayout> layouts;
-  UIBuilder builder = NewFormBuilder(*object, layouts.Get(object, BuildFormLayout), std::move(services));
-  builder.BuildFromMetadata(*object);
-  Record data = DescriptorRecord(builder.Descriptor);
-  data.erase("StatusLabel");  // the state of a new record, which a list is not
   ValueList columns;
   columns.of_records = true;
-  CollectColumns(builder.Descriptor.Elements, *object, order, columns);
+  CollectColumns(layouts.Get(object, BuildFormLayout)->Elements, *object, order, columns);
+  Record data{{"ObjectName", Value(object->Name)}};
   data["Columns"] = Value(std::move(columns));
   data["SortColumn"] = Value(order.column);
   data["SortDir"] = Value(order.descending ? "desc" : "asc");
