@@ -121,7 +121,7 @@ void renderRawPage(const WebRequest& request, httplib::Response& response, const
   element.IsRaw = true;
   element.RawHTML = std::move(html);
   descriptor.Elements.push_back(std::move(element));
-  renderWithLayout(request, response, title, "form.html", Value(DescriptorRecord(descriptor)));
+  renderWithLayout(request, response, title, "form.html", Value(DescriptorRecord(std::move(descriptor))));
 }
 
 }  // namespace vorn::web

@@ -211,10 +211,11 @@ void showForm(const WebRequest& request, httplib::Response& response,
   FilterButtons(builder.Descriptor.Elements, HasAccess(login, name, "ИЗМЕНЕНИЕ") || HasAccess(login, name, "ДОБАВЛЕНИЕ"),
                 HasAccess(login, name, "ПРОВЕДЕНИЕ"));
 
-  Record data = DescriptorRecord(builder.Descriptor);
+  const std::string title = builder.Descriptor.Title;
+  Record data = DescriptorRecord(std::move(builder.Descriptor));
   data["HasPrintTemplate"] = Value(HasPrintTemplate(object));
   data["AllDocuments"] = TextList(CreatableTargets(login, object));
-  renderWithLayout(request, response, builder.Descriptor.Title, "form.html", Value(std::move(data)));
+  renderWithLayout(request, response, title, "form.html", Value(std::move(data)));
 }
 
 }  // namespace
