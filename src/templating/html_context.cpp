@@ -467,28 +467,45 @@ HtmlContext StepThrough(HtmlContext c, std::string_view s) {
 
 // ---- escapers --------------------------------------------------------------------------
 
+// The bytes AppendHtml replaces: "&" unless kept, the markup characters and NUL, and in
+// an unquoted attribute value also the bytes that would end or split it.
+constexpr std::array<bool, 256> HtmlReplacedBytes(bool keep_amp, bool unquoted) {
+  std::array<bool, 256> table{};
+  for (unsigned char c : std::string_view("<>\"'\0", 5)) table[c] = true;
+  table['&'] = !keep_amp;
+  if (unquoted)
+    for (unsigned char c : std::string_view(" \t\n\f\r=`")) table[c] = true;
+  return table;
+}
+constexpr std::array<std::array<bool, 256>, 4> kHtmlReplaced = {
+    HtmlReplacedBytes(false, false), HtmlReplacedBytes(false, true), HtmlReplacedBytes(true, false),
+    HtmlReplacedBytes(true, true)};
+
+std::string_view HtmlReplacement(char c, bool unquoted) {
+  switch (c) {
+    case '&': return "&amp;";
+    case '<': return "&lt;";
+    case '>': return "&gt;";
+    case '"': return "&#34;";
+    case '\'': return "&#39;";
+    case '\0': return unquoted ? "&#xfffd;" : "\xEF\xBF\xBD";
+    case ' ': return "&#32;";
+    case '\t': return "&#9;";
+    case '\n': return "&#10;";
+    case '\f': return "&#12;";
+    case '\r': return "&#13;";
+    case '=': return "&#61;";
+    default: return "&#96;";  // '`'
+  }
+}
+
 void AppendHtml(std::string& out, std::string_view text, bool keep_amp, bool unquoted) {
+  const std::array<bool, 256>& replaced = kHtmlReplaced[(keep_amp ? 2 : 0) + (unquoted ? 1 : 0)];
   size_t start = 0;
   for (size_t i = 0; i < text.size(); ++i) {
-    std::string_view rep;
-    switch (text[i]) {
-      case '&': if (keep_amp) continue; rep = "&amp;"; break;
-      case '<': rep = "&lt;"; break;
-      case '>': rep = "&gt;"; break;
-      case '"': rep = "&#34;"; break;
-      case '\'': rep = "&#39;"; break;
-      case '\0': rep = unquoted ? "&#xfffd;" : "\xEF\xBF\xBD"; break;
-      case ' ': if (!unquoted) continue; rep = "&#32;"; break;
-      case '\t': if (!unquoted) continue; rep = "&#9;"; break;
-      case '\n': if (!unquoted) continue; rep = "&#10;"; break;
-      case '\f': if (!unquoted) continue; rep = "&#12;"; break;
-      case '\r': if (!unquoted) continue; rep = "&#13;"; break;
-      case '=': if (!unquoted) continue; rep = "&#61;"; break;
-      case '`': if (!unquoted) continue; rep = "&#96;"; break;
-      default: continue;
-    }
+    if (!replaced[static_cast<unsigned char>(text[i])]) continue;
     out.append(text, start, i - start);
-    out += rep;
+    out += HtmlReplacement(text[i], unquoted);
     start = i + 1;
   }
   out.append(text, start);
@@ -536,6 +553,19 @@ void AppendUrlEscaped(std::string& out, std::string_view s, bool normalize) {
       *p++ = kHex[c & 15];
     }
   }
+}
+
+// A URL in a quoted attribute value. Its percent-encoded form holds no byte that the
+// value's HTML escaping changes but "&" (a reserved character kept when normalizing), so it
+// is written straight into the page and only an "&" is escaped afterwards.
+void AppendUrlInQuotedAttribute(std::string& out, std::string_view text, bool normalize) {
+  const size_t mark = out.size();
+  AppendUrlEscaped(out, text, normalize);
+  const size_t amp = out.find('&', mark);
+  if (amp == std::string::npos) return;
+  const std::string tail = out.substr(amp);
+  out.resize(amp);
+  AppendHtml(out, tail, false, false);
 }
 
 // A URL with a scheme other than http, https or mailto is replaced.
@@ -769,6 +799,9 @@ Result<HtmlContext> AppendEscaped(std::string& out, HtmlContext context, const V
     case HtmlState::CssSqUrl:
       if (c.url_part == UrlPart::None && !SafeUrlScheme(text)) {
         (escaped += '#') += kFilterFailsafe;
+      } else if (c.delim == AttrDelim::Double || c.delim == AttrDelim::Single) {
+        AppendUrlInQuotedAttribute(out, text, c.url_part != UrlPart::QueryOrFrag);
+        return c;
       } else {
         AppendUrlEscaped(escaped, text, c.url_part != UrlPart::QueryOrFrag);
       }
