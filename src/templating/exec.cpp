@@ -2,6 +2,8 @@
 // output. One Executor per render; the Program is only read.
 #include "templating/exec.h"
 
+#include <optional>
+
 #include <fmt/format.h>
 
 #include "templating/builtins.h"
@@ -107,16 +109,17 @@ class ValueRef {
     }
     ValueRef ref;
     ref.value_ = &inner;
-    if (held_.IsList() || held_.IsRecord()) ref.held_ = held_;
+    if (held_ && (held_->IsList() || held_->IsRecord())) ref.held_ = held_;
     return ref;
   }
 
  private:
-  ValueRef(Value held, bool safe_html) : held_(std::move(held)), value_(&held_), safe_html_(safe_html) {}
-  void Point(const ValueRef& other) { value_ = other.value_ == &other.held_ ? &held_ : other.value_; }
+  ValueRef(Value held, bool safe_html) : held_(std::move(held)), value_(&*held_), safe_html_(safe_html) {}
+  // Most references borrow: `held_` is then empty, and copying or dropping one touches no value.
+  void Point(const ValueRef& other) { value_ = other.held_ && other.value_ == &*other.held_ ? &*held_ : other.value_; }
 
   static inline const Value kNull;
-  Value held_;
+  std::optional<Value> held_;
   const Value* value_ = &kNull;
   bool safe_html_ = false;
 };
