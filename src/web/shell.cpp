@@ -95,7 +95,9 @@ void renderWithLayout(const WebRequest& request, httplib::Response& response, co
   // A failure while executing ends the page where it stands.
   (void)RenderInto(html, *set, set->Name(), Value(std::move(layout)));
   if (response.status == -1) response.status = 200;
-  response.set_content(html, "text/html; charset=utf-8");
+  // The library's set_content copies the text it is given: the page is moved in instead.
+  response.set_content("", 0, "text/html; charset=utf-8");
+  response.body = std::move(html);
 }
 
 void renderForbidden(const WebRequest& request, httplib::Response& response, const std::string& object) {
