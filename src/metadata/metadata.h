@@ -117,6 +117,8 @@ struct UIColumn {
   std::string Type;  // UIElementType
   std::string RefTo;
   std::string FilterCategory;
+
+  bool operator==(const UIColumn&) const = default;
 };
 
 struct UIElement {
@@ -137,6 +139,8 @@ struct UIElement {
   std::string FilterCategory;
   std::string RawHTML;
   bool IsRaw = false;
+
+  bool operator==(const UIElement&) const = default;
 };
 
 struct UIDescriptor {

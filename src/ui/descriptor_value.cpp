@@ -29,9 +29,8 @@ Value columnValue(UIColumn column) {
                    .Take());
 }
 
-}  // namespace
-
-Value ElementValue(UIElement element) {
+// The element's record with `elements` as the values of its own elements.
+Value ElementValueWith(UIElement element, Value elements) {
   ValueList options;
   options.reserve(element.Options.size());
   for (std::string& option : element.Options) options.emplace_back(std::move(option));
@@ -43,7 +42,7 @@ Value ElementValue(UIElement element) {
                    .Add("AutoLookup", Value(element.AutoLookup))
                    .Add("Columns", Value(std::move(columns)))
                    .Add("DisableFolderSelect", Value(element.DisableFolderSelect))
-                   .Add("Elements", ElementsValue(std::move(element.Elements)))
+                   .Add("Elements", std::move(elements))
                    .Add("FilterCategory", Value(std::move(element.FilterCategory)))
                    .Add("ID", Value(std::move(element.ID)))
                    .Add("IsRaw", Value(element.IsRaw))
@@ -60,18 +59,64 @@ Value ElementValue(UIElement element) {
                    .Take());
 }
 
-Value ElementsValue(std::vector<UIElement> elements) {
+}  // namespace
+
+Value ElementValue(UIElement element) {
+  Value elements = ElementsValue(std::move(element.Elements));
+  return ElementValueWith(std::move(element), std::move(elements));
+}
+
+Value ElementsValue(std::vector<UIElement> elements) { return KnownElements().Of(std::move(elements)); }
+
+KnownElements::KnownElements(const std::vector<UIElement>& layout) : known_(Make(layout)) {}
+
+std::vector<KnownElements::Known> KnownElements::Make(const std::vector<UIElement>& layout) {
+  std::vector<Known> known;
+  known.reserve(layout.size());
+  for (const UIElement& element : layout) {
+    std::vector<Known> inner = Make(element.Elements);
+    ValueList values;
+    values.of_records = true;
+    for (const Known& own : inner) values.push_back(own.value);
+    Value value = ElementValueWith(element, Value(std::move(values)));
+    known.push_back({element, std::move(value), std::move(inner)});
+  }
+  return known;
+}
+
+Value KnownElements::Of(std::vector<UIElement> elements) const { return Of(std::move(elements), known_); }
+
+// The elements of a request keep the layout's order, some of them dropped: each is matched
+// with the next layout element of the same id, type and label.
+Value KnownElements::Of(std::vector<UIElement> elements, const std::vector<Known>& known) {
   ValueList list;
   list.of_records = true;
   list.reserve(elements.size());
-  for (UIElement& element : elements) list.push_back(ElementValue(std::move(element)));
+  size_t next = 0;
+  for (UIElement& element : elements) {
+    const Known* match = nullptr;
+    for (size_t k = next; k < known.size() && !match; ++k) {
+      const UIElement& candidate = known[k].element;
+      if (candidate.ID == element.ID && candidate.Type == element.Type && candidate.Label == element.Label) {
+        match = &known[k];
+        next = k + 1;
+      }
+    }
+    if (match && match->element == element) {
+      list.push_back(match->value);
+    } else {
+      static const std::vector<Known> kNone;
+      Value inner = Of(std::move(element.Elements), match ? match->inner : kNone);
+      list.push_back(ElementValueWith(std::move(element), std::move(inner)));
+    }
+  }
   return Value(std::move(list));
 }
 
-Record DescriptorRecord(UIDescriptor descriptor) {
+Record DescriptorRecord(UIDescriptor descriptor, const KnownElements& known) {
   return SortedRecord()
       .Add("Data", std::move(descriptor.Data))
-      .Add("Elements", ElementsValue(std::move(descriptor.Elements)))
+      .Add("Elements", known.Of(std::move(descriptor.Elements)))
       .Add("LogicJS", Value(std::move(descriptor.LogicJS)))
       .Add("ObjectName", Value(std::move(descriptor.ObjectName)))
       .Add("ObjectType", Value(std::move(descriptor.ObjectType)))

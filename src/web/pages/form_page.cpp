@@ -143,6 +143,7 @@ void FilterButtons(std::vector<UIElement>& elements, bool may_save, bool may_pos
 struct ObjectForm {
   ObjectMetadata object;  // with the register columns
   std::shared_ptr<const FormLayout> layout;
+  KnownElements elements;  // the template values of the layout's elements
 };
 
 std::shared_ptr<const ObjectForm> MakeForm(const ObjectMetadata& registered) {
@@ -156,6 +157,7 @@ std::shared_ptr<const ObjectForm> MakeForm(const ObjectMetadata& registered) {
     elements.push_back(Button("btn_close_manual", "Отмена", "CLOSE"));
   }
   MarkFileInputs(elements, object);
+  form->elements = KnownElements(elements);
   form->layout = std::move(layout);
   return form;
 }
@@ -212,7 +214,7 @@ void showForm(const WebRequest& request, httplib::Response& response,
                 HasAccess(login, name, "ПРОВЕДЕНИЕ"));
 
   const std::string title = builder.Descriptor.Title;
-  Record data = DescriptorRecord(std::move(builder.Descriptor));
+  Record data = DescriptorRecord(std::move(builder.Descriptor), form->elements);
   data["HasPrintTemplate"] = Value(HasPrintTemplate(object));
   data["AllDocuments"] = TextList(CreatableTargets(login, object));
   renderWithLayout(request, response, title, "form.html", Value(std::move(data)));
