@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
+#include <cstring>
 
 #include <fmt/format.h>
 
@@ -525,10 +526,17 @@ constexpr std::array<bool, 256> UrlKeptBytes(bool normalize) {
 constexpr std::array<bool, 256> kUrlUnreserved = UrlKeptBytes(false);
 constexpr std::array<bool, 256> kUrlNormalized = UrlKeptBytes(true);
 
+// Each byte's percent-encoded form.
+constexpr std::array<std::array<char, 3>, 256> kPercentEncoded = [] {
+  constexpr char kHex[] = "0123456789abcdef";
+  std::array<std::array<char, 3>, 256> table{};
+  for (int c = 0; c < 256; ++c) table[c] = {'%', kHex[c >> 4], kHex[c & 15]};
+  return table;
+}();
+
 // Percent-encodes what may not stand in a URL; with `normalize`, reserved characters and
 // existing %XX escapes are kept.
 void AppendUrlEscaped(std::string& out, std::string_view s, bool normalize) {
-  static constexpr char kHex[] = "0123456789abcdef";
   const auto& kept = normalize ? kUrlNormalized : kUrlUnreserved;
   auto keep = [&](size_t i) {
     unsigned char c = s[i];
@@ -546,12 +554,7 @@ void AppendUrlEscaped(std::string& out, std::string_view s, bool normalize) {
     size_t at = out.size();
     out.resize(at + 3 * (i - run));
     char* p = out.data() + at;
-    for (size_t k = run; k < i; ++k) {
-      unsigned char c = s[k];
-      *p++ = '%';
-      *p++ = kHex[c >> 4];
-      *p++ = kHex[c & 15];
-    }
+    for (size_t k = run; k < i; ++k, p += 3) std::memcpy(p, kPercentEncoded[static_cast<unsigned char>(s[k])].data(), 3);
   }
 }
 
