@@ -299,6 +299,18 @@ TEST_F(FormWithStock, ShowsExistingNewAndBasedOnRecords) {
   EXPECT_EQ(missing->status, 200);
 }
 
+// A record whose reading fails (here its rows' table is gone) is refused, not shown without
+// rows or as a new record under its address, where saving the form would overwrite it.
+TEST_F(FormWithStock, ARecordThatCannotBeReadIsNotShownAsAForm) {
+  ASSERT_TRUE(Succeeded(PostForm("/form/Заказы", Order("", ""))));
+  const std::string order = ToText(Get(storage::ListFlat("Заказы")->front(), "id"));
+  ASSERT_TRUE(storage::Exec("DROP TABLE \"Заказы_Товары\"", {}));
+  auto page = Page("/form/Заказы/" + order);
+  ASSERT_TRUE(page);
+  EXPECT_EQ(page->status, 500);
+  EXPECT_NE(page->body.find("ошибка чтения объекта 'Заказы' с ID " + order + ": "), std::string::npos) << page->body;
+}
+
 TEST_F(FormWithStock, SavingTheSettingsRecordReturnsToTheSettings) {
   auto answer = PostForm("/form/СистемныеКонстанты/1", "{\"ОсновнойСклад\":\"Основной\"}");
   ASSERT_TRUE(Succeeded(answer)) << Error(answer);

@@ -190,7 +190,16 @@ void showForm(const WebRequest& request, httplib::Response& response,
       }
       PrintLine(fmt::format("[RLS DEBUG] Доступ к карточке {}/{} РАЗРЕШЕН.", name, id));
     }
-    if (auto read = storage::GetByID(name, Value(id))) record = std::move(*read);
+    // A record that exists but cannot be read is not shown as an empty form: saved back, it
+    // would overwrite what is stored.
+    auto read = storage::FindByID(name, Value(id));
+    if (!read) {
+      const std::string message =
+          fmt::format("ошибка чтения объекта '{}' с ID {}: {}", name, id, read.error().message);
+      PrintLine("[Сервер] " + message);
+      return WriteText(response, 500, message);
+    }
+    record = std::move(*read);
   } else {
     UIBuilder defaults = NewFormBuilder(object, form->layout, StorageServices());
     defaults.BuildFromMetadata(object);
