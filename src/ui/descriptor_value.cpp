@@ -59,6 +59,15 @@ Value ElementValueWith(UIElement element, Value elements) {
                    .Take());
 }
 
+// Whether equal elements also show their values alike: values equal as values may read
+// differently (a date-time of the same instant in another zone, -0 and 0).
+bool ValuesReadAlike(const UIElement& a, const UIElement& b) {
+  if (a.Value && b.Value && ToText(*a.Value) != ToText(*b.Value)) return false;
+  for (size_t i = 0; i < a.Elements.size() && i < b.Elements.size(); ++i)
+    if (!ValuesReadAlike(a.Elements[i], b.Elements[i])) return false;
+  return true;
+}
+
 }  // namespace
 
 Value ElementValue(UIElement element) {
@@ -102,7 +111,7 @@ Value KnownElements::Of(std::vector<UIElement> elements, const std::vector<Known
         next = k + 1;
       }
     }
-    if (match && match->element == element) {
+    if (match && match->element == element && ValuesReadAlike(match->element, element)) {
       list.push_back(match->value);
     } else {
       static const std::vector<Known> kNone;

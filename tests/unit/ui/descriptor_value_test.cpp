@@ -77,5 +77,29 @@ TEST(KnownElements, AChangedContainerStillTakesTheValuesOfItsUnchangedElements) 
   EXPECT_EQ(SharedIDs(inner, made_inner), (std::vector<std::string>{"field_Номер", "field_Контрагент"}));
 }
 
+TEST(KnownElements, AValueEqualToTheLayoutsButShownOtherwiseIsShownAsTheRequestHasIt) {
+  // Values compare date-times by instant and 0 with -0 as equal, yet their texts differ.
+  DateTime utc{.unix_seconds = 1700000000, .zone = "UTC"};
+  DateTime msk{.unix_seconds = 1700000000, .offset_seconds = 3 * 3600, .zone = "MSK"};
+  const struct {
+    const char* name;
+    Value layout, request;
+  } cases[] = {
+      {"date-time in another zone", Value(utc), Value(msk)},
+      {"negative zero", Value(0.0), Value(-0.0)},
+      {"date-time in a list", Value(ValueList{Value(utc)}), Value(ValueList{Value(msk)})},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    UIElement inner = Element("field_Дата", "DATE", "Дата");
+    std::vector<UIElement> layout = {Element("main", "GROUP", "Основное", {inner})};
+    std::vector<UIElement> request = layout;
+    layout[0].Elements[0].Value = c.layout;
+    request[0].Elements[0].Value = c.request;
+    ASSERT_EQ(layout, request);
+    EXPECT_EQ(ToText(KnownElements(layout).Of(request)), ToText(ElementsValue(request)));
+  }
+}
+
 }  // namespace
 }  // namespace vorn
