@@ -68,12 +68,16 @@ Result<int64_t> executeWithValues(Connection& conn, const std::string& sql, cons
   return stmt->Run();
 }
 
-// Room enough for the text of an INSERT or UPDATE of the record's columns, so that it is
-// built without growing.
-size_t StatementSize(const std::string& table, const Record& record) {
+// The opening of an INSERT or UPDATE of the record's columns on `table` («UPDATE "t"»), with
+// room enough for the rest of the text, so that it is built without growing.
+std::string StatementOn(std::string_view verb, const std::string& table, const Record& record) {
   size_t size = 48 + table.size();
   for (const auto& [key, value] : record) size += key.size() + 12;
-  return size;
+  std::string sql;
+  sql.reserve(size);
+  sql += verb;
+  AppendQuotedIdentifier(sql, table);
+  return sql;
 }
 
 // Appends the record's column names, separated by commas, each followed by `after`.
@@ -86,10 +90,7 @@ void AppendColumns(std::string& sql, const Record& record, std::string_view afte
 }
 
 Result<int64_t> updateData(Connection& conn, const std::string& table, int64_t id, const Record& record) {
-  std::string sql;
-  sql.reserve(StatementSize(table, record));
-  sql += "UPDATE ";
-  AppendQuotedIdentifier(sql, table);
+  std::string sql = StatementOn("UPDATE ", table, record);
   sql += " SET ";
   AppendColumns(sql, record, " = ?");
   sql += " WHERE id = ?";
@@ -139,10 +140,7 @@ Result<int64_t> insertData(Connection& conn, const std::string& table, const Rec
     if (!done) return std::unexpected(done.error());
     return static_cast<int64_t>(sqlite3_last_insert_rowid(conn.handle()));
   }
-  std::string sql;
-  sql.reserve(StatementSize(table, record));
-  sql += "INSERT INTO ";
-  AppendQuotedIdentifier(sql, table);
+  std::string sql = StatementOn("INSERT INTO ", table, record);
   sql += " (";
   AppendColumns(sql, record, "");
   sql += ") VALUES (?";
