@@ -2,6 +2,7 @@
 // give, after every way movements are written, changed and deleted.
 #include <random>
 
+#include "storage/balances.h"
 #include "storage_fixture.h"
 
 namespace vorn::test {
@@ -188,6 +189,51 @@ TEST_F(RunningTotalsTest, UnchangedTotalsAreLeftAloneAndIncompleteOnesRebuilt) {
   EXPECT_EQ(Balance({{"Склад", Value("Основной")}, {"Товар", Value("Стол")}}), 15);
   Move(-1, "Основной", "Стол", 4);
   ExpectTotalsMatchMovements();
+}
+
+// The exact balance posting checks and the balance control reads, with and without running
+// totals: an empty value matches null and "" alike, a column the totals are not kept by is
+// summed from the movements, and a query that cannot be run reads as 0 (or as an error).
+TEST_F(RunningTotalsTest, ExactBalancesReadAlikeWithAndWithoutTotals) {
+  struct Case {
+    std::string reg, resource;
+    std::map<std::string, Value> dims;
+    double balance;
+    bool fails;
+  };
+  const std::vector<Case> cases = {
+      {"Остатки", "Количество", {{"Склад", Value("Основной")}, {"Товар", Value("Стол")}}, 6, false},
+      {"Остатки", "Сумма", {{"Склад", Value("Основной")}, {"Товар", Value("Стол")}}, 60, false},
+      {"Остатки", "Количество", {{"Склад", Value("")}, {"Товар", Value("Стол")}}, 9, false},
+      {"Остатки", "Количество", {{"Склад", Value()}, {"Товар", Value("Стол")}}, 9, false},
+      {"Остатки", "Количество", {{"Склад", Value("Дальний")}, {"Товар", Value("O'Brien \"X\"")}}, 2.5, false},
+      {"Остатки", "Количество", {{"Товар", Value("Стол")}}, 15, false},
+      {"Остатки", "Количество", {}, 17.5, false},
+      {"Остатки", "Количество", {{"Документ", Value("")}, {"Товар", Value("Стол")}}, 10, false},
+      {"Остатки", "Количество", {{"Документ", Value("Д1")}, {"Товар", Value("Стол")}}, 5, false},
+      {"Остатки", "Количество", {{"Склад", Value(int64_t{7})}}, 0, false},
+      {"Остатки", "НетТакого", {{"Склад", Value("Основной")}}, 0, true},
+      {"Остатки", "Количество", {{"НетТакого", Value("Основной")}}, 0, true},
+      {"НетТакого", "Количество", {{"Склад", Value("Основной")}}, 0, true},
+  };
+  for (bool controlled : {true, false}) {
+    Sync(Stock(controlled));
+    ASSERT_TRUE(storage::QueryRaw(R"(DELETE FROM "Журнал_Остатки")"));
+    Move(1, "Основной", "Стол", 10);
+    Move(-1, "Основной", "Стол", 4);
+    Move(1, "", "Стол", 4);
+    MustSave("Остатки", {{"_type", Value(int64_t{1})}, {"Товар", Value("Стол")}, {"Количество", Value(5.0)},
+                        {"Документ", Value("Д1")}});
+    Move(1, "Дальний", "O'Brien \"X\"", 2.5);
+    for (const auto& c : cases) {
+      SCOPED_TRACE(c.reg + "/" + c.resource + " " + ToText(Value(Record(c.dims.begin(), c.dims.end()))) +
+                   (controlled ? " с итогами" : " без итогов"));
+      auto read = storage::MovementBalance(c.reg, c.resource, c.dims);
+      EXPECT_EQ(!read, c.fails);
+      if (read) EXPECT_DOUBLE_EQ(*read, c.balance);
+      EXPECT_DOUBLE_EQ(storage::GetMovementBalance(c.reg, c.resource, c.dims), c.balance);
+    }
+  }
 }
 
 }  // namespace
