@@ -196,7 +196,7 @@ Status BuildTotals(Connection& conn, const std::string& table, const TotalsSchem
 // resources and every filtered column one of its dimensions. A dimension the totals are not
 // kept by is no column of their table: the query on it fails to prepare, and the balance is
 // then summed from the movements.
-bool TotalsAnswer(const ObjectMetadata& reg, const std::string& resource, const std::vector<std::string>& filtered) {
+bool TotalsAnswer(const ObjectMetadata& reg, const std::string& resource, const std::vector<const std::string*>& filtered) {
   if (!KeepsTotals(reg)) return false;
   // Names are nearly always written as declared: the exact comparison saves folding the case.
   auto is = [&](const std::string& name, bool FieldMetadata::*flag) {
@@ -204,50 +204,58 @@ bool TotalsAnswer(const ObjectMetadata& reg, const std::string& resource, const 
            std::ranges::any_of(reg.Fields, [&](const FieldMetadata& f) { return f.*flag && EqualFold(f.Name, name); });
   };
   return is(resource, &FieldMetadata::IsResource) &&
-         std::ranges::all_of(filtered, [&](const std::string& name) { return is(name, &FieldMetadata::IsDimension); });
+         std::ranges::all_of(filtered, [&](const std::string* name) { return is(*name, &FieldMetadata::IsDimension); });
 }
 
-// A balance filtered by `where` (on the columns `filtered`): from the running totals when
-// the register keeps them, else SUM(_type * resource) over its movements; 0 when none.
-Result<double> SumBalance(const std::string& reg, const std::string& resource, const std::vector<std::string>& filtered,
-                          const std::string& where, const std::vector<Value>& params) {
+// The balance of `resource` over the movements whose columns equal the values of `dimensions`,
+// an empty value matching null and "" alike (with `skip_empty` an empty value filters
+// nothing): from the running totals when the register keeps them, else SUM(_type * resource)
+// over its movements; 0 when none. Names and values are used where they are, not copied.
+Result<double> SumBalance(const std::string& reg, const std::string& resource,
+                          const std::map<std::string, Value>& dimensions, bool skip_empty) {
+  std::vector<const std::string*> filtered;
+  std::vector<const Value*> params;
+  filtered.reserve(dimensions.size());
+  params.reserve(dimensions.size());
+  std::string where;
+  where.reserve(24 * dimensions.size());
+  for (const auto& [name, value] : dimensions) {
+    if (skip_empty && Empty(value)) continue;
+    filtered.push_back(&name);
+    where += where.empty() ? "WHERE " : " AND ";
+    if (Empty(value)) {
+      where += fmt::format("({0} IS NULL OR {0} = '')", QuoteIdentifier(name));
+      continue;
+    }
+    AppendQuotedIdentifier(where, name);
+    where += " = ?";
+    params.push_back(&value);
+  }
   ReadScope scope;
   if (auto opened = scope.Open(); !opened) return std::unexpected(opened.error());
-  auto sum = [&](std::string_view summed, std::string_view table) -> Result<double> {
+  auto meta = GlobalRegistry().Find(reg);
+  const std::string table = meta ? ObjectTableName(reg, meta->Type) : reg;
+  auto sum = [&](bool from_totals) -> Result<double> {
     std::string sql;
-    sql.reserve(32 + summed.size() + resource.size() + table.size() + where.size());
-    sql += "SELECT SUM(";
-    sql += summed;
+    sql.reserve(48 + resource.size() + table.size() + where.size());
+    sql += from_totals ? "SELECT SUM(" : "SELECT SUM(_type * ";
     AppendQuotedIdentifier(sql, resource);
     sql += ") FROM ";
-    AppendQuotedIdentifier(sql, table);
+    AppendQuotedIdentifier(sql, from_totals ? RunningTotalsTable(table) : table);
     sql += ' ';
     sql += where;
     auto stmt = scope.conn().Prepare(sql);
     if (!stmt) return std::unexpected(stmt.error());
-    if (auto bound = stmt->Bind(params); !bound) return std::unexpected(bound.error());
+    for (size_t i = 0; i < params.size(); ++i)
+      if (auto bound = stmt->Bind(static_cast<int>(i + 1), *params[i]); !bound) return std::unexpected(bound.error());
     auto step = stmt->Step();
     if (!step) return std::unexpected(step.error());
     if (!*step || sqlite3_column_type(stmt->get(), 0) == SQLITE_NULL) return 0.0;
     return sqlite3_column_double(stmt->get(), 0);
   };
-  auto meta = GlobalRegistry().Find(reg);
-  const std::string table = meta ? ObjectTableName(reg, meta->Type) : reg;
   if (meta && TotalsAnswer(*meta, resource, filtered))
-    if (auto balance = sum("", RunningTotalsTable(table))) return balance;
-  return sum("_type * ", table);
-}
-
-// A dimension equal to `value`, an empty value matching null and "" alike.
-void AddExactCondition(std::string& where, std::vector<Value>& params, const std::string& name, const Value& value) {
-  where += where.empty() ? "WHERE " : " AND ";
-  if (Empty(value)) {
-    where += fmt::format("({0} IS NULL OR {0} = '')", QuoteIdentifier(name));
-  } else {
-    AppendQuotedIdentifier(where, name);
-    where += " = ?";
-    params.push_back(value);
-  }
+    if (auto balance = sum(true)) return balance;
+  return sum(false);
 }
 
 }  // namespace
@@ -269,16 +277,7 @@ Result<bool> syncRunningTotals(Connection& conn, const ObjectMetadata& reg, cons
 
 double GetJournalBalance(const std::string& reg, const std::string& resource,
                          const std::map<std::string, Value>& dimensions) {
-  std::string where;
-  std::vector<Value> params;
-  std::vector<std::string> filtered;
-  for (const auto& [name, value] : dimensions) {
-    if (Empty(value)) continue;
-    where += (params.empty() ? "WHERE " : " AND ") + QuoteIdentifier(name) + " = ?";
-    params.push_back(value);
-    filtered.push_back(name);
-  }
-  return SumBalance(reg, resource, filtered, where, params).value_or(0);
+  return SumBalance(reg, resource, dimensions, true).value_or(0);
 }
 
 double GetMovementBalance(const std::string& reg, const std::string& resource,
@@ -288,17 +287,7 @@ double GetMovementBalance(const std::string& reg, const std::string& resource,
 
 Result<double> MovementBalance(const std::string& reg, const std::string& resource,
                                const std::map<std::string, Value>& dimensions) {
-  std::string where;
-  where.reserve(24 * dimensions.size());
-  std::vector<Value> params;
-  params.reserve(dimensions.size());
-  std::vector<std::string> filtered;
-  filtered.reserve(dimensions.size());
-  for (const auto& [name, value] : dimensions) {
-    AddExactCondition(where, params, name, value);
-    filtered.push_back(name);
-  }
-  return SumBalance(reg, resource, filtered, where, params);
+  return SumBalance(reg, resource, dimensions, false);
 }
 
 Result<std::vector<DimensionSum>> SumDocumentMovements(const std::string& reg, const std::string& resource,
