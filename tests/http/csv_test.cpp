@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <regex>
 #include <set>
 #include <utility>
 
@@ -683,6 +684,90 @@ TEST_F(CSVTest, ImportRefusesWhatIsNoImport) {
     EXPECT_EQ(c.answer.body, c.body) << c.name;
   }
   EXPECT_EQ(Goods(), std::vector<std::string>{"1:Стол"});
+}
+
+// The lists one after another.
+std::vector<std::string> Joined(std::initializer_list<std::vector<std::string>> lists) {
+  std::vector<std::string> all;
+  for (const auto& list : lists) all.insert(all.end(), list.begin(), list.end());
+  return all;
+}
+
+// What an import writes to the log, line by line and in order, with the time stamps left out:
+// the save rules' lines, the storage's and the refusals of each row.
+TEST_F(CSVTest, ImportLogsEveryRowInOrder) {
+  InsertGoods({{{"Наименование", "Стол"}, {"Цена", 1.0}}});
+  const std::regex colour("\x1b\\[[0-9;]*m"), stamp(R"(^\[\d{4}-\d\d-\d\d [\d:.]+\] )");
+  auto lines = [&](const std::string& printed) {
+    std::vector<std::string> found;
+    size_t start = 0;
+    for (size_t end; (end = printed.find('\n', start)) != std::string::npos; start = end + 1) {
+      const std::string line = std::regex_replace(printed.substr(start, end - start), colour, "");
+      found.push_back(std::regex_replace(line, stamp, "[T] "));
+    }
+    return found;
+  };
+  struct Case {
+    std::string object, mode, file;
+    std::string answer;
+    std::vector<std::string> logged;
+  };
+  // The lines of one run of the save rules of Отгрузка.
+  const std::vector<std::string> shipment_rules = {
+      "[T] [SYS] Начало выполнения ЛОГИКИ для Отгрузка: ПЕРЕД_СОХРАНЕНИЕМ",
+      "[T] [SYS] Начало выполнения ЛОГИКИ для Отгрузка: ПРИ_СОХРАНЕНИИ",
+      R"([T] [SYS]   => [AST] ОПЕРАТОР: ЦИКЛ | ЦЕЛЬ: 'data.Строки' | ВЫРАЖЕНИЕ: '[{"Type":"ВЫЧИСЛИТЬ","Target":"Строка.Стоимость","Formula":"Строка.Количество * Строка.Цена","Literal":"","Movement":{"journal_name":"","type":"","debit_account":"","credit_account":"","table_part":"","mappings":null},"Actions":null}]')",
+      "[T] [SYS] Выполнение оператора ЦИКЛ ПО: data.Строки КАК Строка",
+      "[T] [SYS] ЦИКЛ ПО: Итерация 1",
+      "[T] [SYS] Вычисление: Строка.Стоимость = Строка.Количество * Строка.Цена",
+      "[T] [SYS]   => [AST] ОПЕРАТОР: ВЫЧИСЛИТЬ | ЦЕЛЬ: 'data.Итого' | ВЫРАЖЕНИЕ: ''",
+      "[T] [SYS] Вычисление: data.Итого = СУММА ( data.Строки , Стоимость )"};
+  const std::vector<Case> cases = {
+      {"Товары", "append", "id;Наименование;Цена\n1;Кресло;2,5\n;Шкаф\x01;3\n7;\"Нет\nтакого\";4\n", R"({"count":3,"success":true})",
+       {
+        "[MIDDLEWARE] Доступ разрешен: /import/Товары (Пользователь: boss)",
+        "[RLS DEBUG] Запрос фильтра для пользователя 'boss', объект 'Товары'",
+        "[RLS DEBUG] Пользователь 'boss' - Администратор или не найден. RLS отключен.",
+        "[T] [SYS] Начало выполнения ЛОГИКИ для Товары: ПЕРЕД_СОХРАНЕНИЕМ",
+        "[T] [SYS] Начало выполнения ЛОГИКИ для Товары: ПРИ_СОХРАНЕНИИ",
+        "[Storage] Запись обновлена: Товары (id: 1)",
+        "[T] [SYS] Начало выполнения ЛОГИКИ для Товары: ПЕРЕД_СОХРАНЕНИЕМ",
+        "[T] [SYS] Начало выполнения ЛОГИКИ для Товары: ПРИ_СОХРАНЕНИИ",
+        "[Storage] Новая запись: Товары (id: 2)",
+        "[T] [SYS] Начало выполнения ЛОГИКИ для Товары: ПЕРЕД_СОХРАНЕНИЕМ",
+        "[T] [SYS] Начало выполнения ЛОГИКИ для Товары: ПРИ_СОХРАНЕНИИ",
+        "[Storage] Запись Товары (id: 7) не найдена для UPDATE, будет выполнена попытка INSERT."}},
+      {"Отгрузка", "append",
+       "Номер;Строки\nО-1;\"[{\"\"Товар\"\":\"\"Кресло\"\",\"\"Количество\"\":2,\"\"Цена\"\":3}]\"\n"
+       "О-2;\"[{\"\"Количество\"\":1}]\"\nО-3;[1]\n",
+       R"({"count":1,"errors":["Строка 2: Запись не сохранена: Строки, строка 1: не заполнено обязательное поле «Товар»",)"
+       R"("Строка 3: табличная часть «Строки»: ожидается список строк в формате JSON"],"failed":2,"success":true})",
+       Joined({{"[MIDDLEWARE] Доступ разрешен: /import/Отгрузка (Пользователь: boss)",
+                "[RLS DEBUG] Запрос фильтра для пользователя 'boss', объект 'Товары'",
+                "[RLS DEBUG] Пользователь 'boss' - Администратор или не найден. RLS отключен."},
+               shipment_rules,
+               {"[Storage] Новая запись: Отгрузка (id: 1)",
+                "[RLS DEBUG] Запрос фильтра для пользователя 'boss', объект 'Отгрузка'",
+                "[RLS DEBUG] Пользователь 'boss' - Администратор или не найден. RLS отключен."},
+               shipment_rules,
+               {"[CSV] Ошибка импорта строки 2 в Отгрузка: Запись не сохранена:<br>Строки, строка 1: не заполнено "
+                "обязательное поле «Товар»",
+                "[CSV] Ошибка импорта строки 3 в Отгрузка: табличная часть «Строки»: ожидается список строк в формате "
+                "JSON"}})},
+      {"Товары", "replace", "Наименование;Цена\nДиван;5\n", R"({"count":1,"success":true})",
+       {
+        "[MIDDLEWARE] Доступ разрешен: /import/Товары (Пользователь: boss)",
+        "[RLS DEBUG] Запрос фильтра для пользователя 'boss', объект 'Товары'",
+        "[RLS DEBUG] Пользователь 'boss' - Администратор или не найден. RLS отключен.",
+        "[T] [SYS] Начало выполнения ЛОГИКИ для Товары: ПЕРЕД_СОХРАНЕНИЕМ",
+        "[T] [SYS] Начало выполнения ЛОГИКИ для Товары: ПРИ_СОХРАНЕНИИ",
+        "[Storage] Новая запись: Товары (id: 1)"}},
+  };
+  for (const Case& c : cases) {
+    Answer answer = Import(c.object, c.mode, c.file);
+    EXPECT_EQ(answer.body, c.answer) << c.object << " " << c.mode;
+    EXPECT_EQ(lines(answer.printed), c.logged) << c.object << " " << c.mode;
+  }
 }
 
 }  // namespace
