@@ -116,8 +116,9 @@ void StartWriter(LogState& s) {
   s.writer_running = true;
 }
 
-// Buffers one line made of `pieces`, so that a line is put together in the buffer itself.
-void Append(std::initializer_list<std::string_view> pieces) {
+// Buffers one line made of `pieces` followed by `more`, so that a line is put together in the
+// buffer itself.
+void Append(std::initializer_list<std::string_view> pieces, std::initializer_list<std::string_view> more = {}) {
   LogState& s = State();
   std::unique_lock lock(s.mu);
   if (s.immediate) {
@@ -129,6 +130,7 @@ void Append(std::initializer_list<std::string_view> pieces) {
       text.swap(s.pending);
     }
     for (std::string_view piece : pieces) text.append(piece);
+    for (std::string_view piece : more) text.append(piece);
     text += '\n';
     log_output::WriteStdout(text.data(), text.size());
     return;
@@ -141,6 +143,7 @@ void Append(std::initializer_list<std::string_view> pieces) {
   const bool was_empty = s.pending.empty();
   const size_t before = s.pending.size();
   for (std::string_view piece : pieces) s.pending.append(piece);
+  for (std::string_view piece : more) s.pending.append(piece);
   s.pending += '\n';
   if (was_empty || (before < kEagerBytes && s.pending.size() >= kEagerBytes)) s.wake.notify_one();
 }
@@ -197,11 +200,13 @@ std::string StampedLine(std::string_view tag, std::string_view message) {
 
 void PrintLine(std::string_view line) { Append({line}); }
 
-void LogStamped(std::string_view tag, std::string_view message) {
+void LogStamped(std::string_view tag, std::string_view message) { LogStamped(tag, {message}); }
+
+void LogStamped(std::string_view tag, std::initializer_list<std::string_view> pieces) {
   thread_local std::string stamp;
   stamp.clear();
   AppendStamp(stamp, tag);
-  Append({stamp, message});
+  Append({stamp}, pieces);
 }
 
 void LogPlain(std::string_view tag, std::string_view message) { Append({"[", tag, "] ", message}); }

@@ -60,4 +60,10 @@ std::string LogValue(std::string_view value) {
   }
 }
 
+std::string_view LogValue(std::string_view value, std::string& escaped) {
+  if (plainPrefix(value) == value.size()) return value;
+  escaped = LogValue(value);
+  return escaped;
+}
+
 }  // namespace vorn

@@ -10,5 +10,7 @@
 namespace vorn {
 
 std::string LogValue(std::string_view value);
+// `value` itself when it needs no escaping; otherwise its escaped form, kept in `escaped`.
+std::string_view LogValue(std::string_view value, std::string& escaped);
 
 }  // namespace vorn

@@ -30,7 +30,8 @@ Status RunRules(const std::string& event, const Value& data, const ObjectMetadat
   }
   // The line Context::Log writes; logged before the context is made, since without a rule
   // of the event none is made (it costs a read of the constants and a copy of the object).
-  LogStamped("SYS", LogValue(fmt::format("Начало выполнения ЛОГИКИ для {}: {}", object.Name, event)));
+  std::string name, event_name;
+  LogStamped("SYS", {"Начало выполнения ЛОГИКИ для ", LogValue(object.Name, name), ": ", LogValue(event, event_name)});
   if (std::ranges::none_of(object.Rules, [&](const LogicRule& rule) { return rule.Event == event; })) return Ok();
   Actor actor = ResolveActor(user);
   auto context = NewContext(object, actor.user, actor.role);
