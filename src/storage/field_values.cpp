@@ -1,5 +1,6 @@
 // Values of typed fields in the one form they are stored in, whatever path wrote them (a
 // form, an imported file, an endpoint, a rule): flags as 0 or 1, dates without a time.
+#include <algorithm>
 #include <chrono>
 
 #include <fmt/format.h>
@@ -42,6 +43,13 @@ void normaliseValue(const std::string& type, Value& value) {
   }
 }
 
+// Whether any of the fields has a stored form of its own (the only ones normaliseValue changes).
+bool anyNormalised(const std::vector<FieldMetadata>& fields) {
+  return std::ranges::any_of(fields, [](const FieldMetadata& field) {
+    return field.Type == data_type::kBool || field.Type == data_type::kDate;
+  });
+}
+
 void normaliseFields(const std::vector<FieldMetadata>& fields, Record& record) {
   for (const FieldMetadata& field : fields) {
     auto it = record.find(field.Name);
@@ -56,7 +64,8 @@ Record WithStoredFieldValues(const ObjectMetadata* object, Record record) {
   normaliseFields(object->Fields, record);
   for (const TablePartMetadata& part : object->TableParts) {
     auto rows = record.find(part.Name);
-    if (rows == record.end() || !rows->second.IsList()) continue;
+    // The rows are shared with the caller's record: copied only when something changes.
+    if (rows == record.end() || !rows->second.IsList() || !anyNormalised(part.Columns)) continue;
     ValueList copied = rows->second.AsList();
     for (Value& row : copied)
       if (row.IsRecord()) {
