@@ -1,6 +1,7 @@
 #include "web/csv.h"
 
 #include <algorithm>
+#include <array>
 #include <optional>
 
 #include <fmt/format.h>
@@ -14,12 +15,30 @@ namespace {
 constexpr char kSeparator = ';';
 constexpr char kQuote = '"';
 
+// The bytes that end a run of a cell's text: of a plain cell, and of a quoted one.
+using ByteSet = std::array<bool, 256>;
+constexpr ByteSet Bytes(std::string_view bytes) {
+  ByteSet set{};
+  for (char c : bytes) set[static_cast<unsigned char>(c)] = true;
+  return set;
+}
+constexpr ByteSet kPlainStops = Bytes(";\"\r\n");
+constexpr ByteSet kQuotedStops = Bytes("\"\r\n");
+
+// The first position from `at` holding a byte of `stops`, or the end of `text`.
+size_t FindStop(std::string_view text, size_t at, const ByteSet& stops) {
+  while (at < text.size() && !stops[static_cast<unsigned char>(text[at])]) ++at;
+  return at;
+}
+
 class Reader {
  public:
   explicit Reader(std::string_view text) : text_(text) {}
 
   Result<std::vector<CSVRecord>> ReadAll() {
     std::vector<CSVRecord> records;
+    // A record per line at most: the list never grows while it is read.
+    records.reserve(std::count(text_.begin(), text_.end(), '\n') + 1);
     while (pos_ < text_.size()) {
       if (size_t end = lineEnd(pos_)) {  // an empty line
         pos_ += end;
@@ -32,6 +51,7 @@ class Reader {
       if (!records.empty() && record->size() != records.front().size())
         return Fail(fmt::format("{}: полей {}, а в заголовке {}", where(records.size() + 1), record->size(),
                                 records.front().size()));
+      cells_ = records.empty() ? record->size() : cells_;
       records.push_back(std::move(*record));
     }
     return records;
@@ -55,6 +75,7 @@ class Reader {
   // Reads one record from pos_ up to and including its line break.
   Result<CSVRecord> readRecord(size_t number) {
     CSVRecord cells;
+    cells.reserve(cells_);
     while (true) {
       std::optional<std::string> problem;
       std::string cell = pos_ < text_.size() && text_[pos_] == kQuote ? quotedCell(problem) : plainCell(problem);
@@ -73,12 +94,14 @@ class Reader {
 
   std::string plainCell(std::optional<std::string>& problem) {
     size_t start = pos_;
-    while (pos_ < text_.size() && text_[pos_] != kSeparator && !lineEnd(pos_)) {
+    while (true) {
+      pos_ = FindStop(text_, pos_, kPlainStops);
+      if (pos_ == text_.size() || text_[pos_] == kSeparator || lineEnd(pos_)) break;
       if (text_[pos_] == kQuote) {
         problem = "кавычка внутри поля без кавычек (поле с кавычками должно начинаться с неё)";
         return {};
       }
-      ++pos_;
+      ++pos_;  // a carriage return within the cell
     }
     return std::string(text_.substr(start, pos_ - start));
   }
@@ -112,7 +135,7 @@ class Reader {
       }
       if (c == '\n') ++line_;
       // The run up to the next quote or line break goes in at once.
-      const size_t run_end = std::min(text_.find_first_of("\"\r\n", pos_ + 1), text_.size());
+      const size_t run_end = FindStop(text_, pos_ + 1, kQuotedStops);
       cell.append(text_.substr(pos_, run_end - pos_));
       pos_ = run_end;
     }
@@ -125,6 +148,7 @@ class Reader {
   size_t pos_ = 0;
   size_t line_ = 1;
   size_t record_line_ = 1;
+  size_t cells_ = 0;  // of the first record
 };
 
 bool needsQuotes(const std::string& cell) {
