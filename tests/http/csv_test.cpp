@@ -85,6 +85,16 @@ constexpr const char* kConfig = R"(
     ДВИЖЕНИЕ Резерв ПРИХОД ПОЛЯ Товар=Строки.Товар, Количество=Строки.Количество
 КОНЕЦ
 
+ДОКУМЕНТ Комплект
+    ПОЛЕ Номер СТРОКА
+    ТАБЛИЧНАЯЧАСТЬ Детали
+        КОЛОНКА Деталь СТРОКА
+    КОНЕЦ
+    ТАБЛИЧНАЯЧАСТЬ Упаковка
+        КОЛОНКА Коробка СТРОКА
+    КОНЕЦ
+КОНЕЦ
+
 ЖУРНАЛ Склад
     КОНТРОЛЬ_ОСТАТКОВ ДА
     ИЗМЕРЕНИЕ Товар ВЫБОР Товары
@@ -767,6 +777,36 @@ TEST_F(CSVTest, ImportLogsEveryRowInOrder) {
     Answer answer = Import(c.object, c.mode, c.file);
     EXPECT_EQ(answer.body, c.answer) << c.object << " " << c.mode;
     EXPECT_EQ(lines(answer.printed), c.logged) << c.object << " " << c.mode;
+  }
+}
+
+// The cells of a row count in the file's order: of a repeated header the last one, of two
+// refused table parts the first one tells why.
+TEST_F(CSVTest, ImportTakesTheCellsInTheFilesOrder) {
+  struct Case {
+    std::string file, answer, number, parts;
+  };
+  const std::vector<Case> cases = {
+      {"Упаковка;Номер;Детали;Номер\n"
+       "\"[{\"\"Коробка\"\":\"\"Б\"\"}]\";К-1;\"[{\"\"Деталь\"\":\"\"Д\"\"}]\";К-2\n",
+       R"({"count":1,"success":true})", "К-2", "Д/Б"},
+      {"Упаковка;Номер;Детали\n[1];К-3;нет\n",
+       R"({"count":0,"errors":["Строка 1: табличная часть «Упаковка»: ожидается список строк в формате JSON"],)"
+       R"("failed":1,"success":true})",
+       "", ""},
+      {"Детали;Упаковка;Номер\nнет;[1];К-4\n",
+       R"({"count":0,"errors":["Строка 1: табличная часть «Детали»: ожидается список строк в формате JSON"],)"
+       R"("failed":1,"success":true})",
+       "", ""},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(Import("Комплект", "append", c.file).body, c.answer) << c.file;
+    if (c.number.empty()) continue;
+    const Record kit = storage::GetByID("Комплект", Value(1)).value();
+    EXPECT_EQ(Get(kit, "Номер"), Value(c.number));
+    const std::string parts = ToText(Get(Get(kit, "Детали").AsList().at(0).AsRecord(), "Деталь")) + "/" +
+                              ToText(Get(Get(kit, "Упаковка").AsList().at(0).AsRecord(), "Коробка"));
+    EXPECT_EQ(parts, c.parts);
   }
 }
 

@@ -1,5 +1,7 @@
 // The CSV import of an object's records: append (rows with an id update that record) or
 // replace (the object is emptied first and the rows get new ids from 1).
+#include <algorithm>
+#include <numeric>
 #include <optional>
 
 #include <fmt/format.h>
@@ -210,22 +212,31 @@ std::vector<csvImportRow> importRows(const ObjectMetadata& object, std::vector<C
     columns.push_back(replace && header == "id"         ? Column::kSkipped
                       : object.FindTablePart(header) ? Column::kTablePart
                                                      : Column::kText);
+  // The cells go into a row's record in the order of its keys, each after the one before, so
+  // that none is searched for; of a repeated header the last cell counts.
+  std::vector<size_t> by_header(headers.size());
+  std::iota(by_header.begin(), by_header.end(), 0);
+  std::ranges::stable_sort(by_header, std::less<>(), [&](size_t i) -> const std::string& { return headers[i]; });
   std::vector<csvImportRow> rows;
   rows.reserve(records.size() - 1);
   for (size_t line = 1; line < records.size(); ++line) {
     csvImportRow row{static_cast<int64_t>(line), {}, {}};
     CSVRecord& cells = records[line];
-    for (size_t i = 0; i < headers.size() && i < cells.size(); ++i) {
+    size_t refused_at = headers.size();  // the first refused cell in the file's order tells why
+    for (size_t i : by_header) {
       const std::string& header = headers[i];
-      if (columns[i] == Column::kSkipped) continue;
+      if (i >= cells.size() || columns[i] == Column::kSkipped) continue;
       if (columns[i] == Column::kTablePart) {
         if (TrimSpace(cells[i]).empty()) continue;
-        if (auto parts = ParseJson(cells[i]); isTablePartCell(parts)) row.Data[header] = std::move(*parts);
-        else if (row.Refused.empty())
+        if (auto parts = ParseJson(cells[i]); isTablePartCell(parts)) {
+          row.Data.insert_or_assign(row.Data.end(), header, std::move(*parts));
+        } else if (i < refused_at) {
+          refused_at = i;
           row.Refused = fmt::format("табличная часть «{}»: ожидается список строк в формате JSON", header);
+        }
         continue;
       }
-      row.Data[header] = Value(TextFromSpreadsheet(std::move(cells[i])));
+      row.Data.insert_or_assign(row.Data.end(), header, Value(TextFromSpreadsheet(std::move(cells[i]))));
     }
     rows.push_back(std::move(row));
   }
