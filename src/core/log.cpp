@@ -33,6 +33,9 @@ struct LogState {
   std::condition_variable wake;     // the writer waits for lines
   std::condition_variable drained;  // callers wait while the buffer is full
   std::string pending;
+  // The buffer written last, emptied: the next one to fill, so that a buffer does not grow
+  // from nothing after every write.
+  std::string spare;
   bool writer_running = false;
   bool immediate = false;
 };
@@ -50,9 +53,15 @@ void WriteOut(LogState& s) {
   {
     std::lock_guard lock(s.mu);
     chunk.swap(s.pending);
+    s.pending.swap(s.spare);
   }
   s.drained.notify_all();
   log_output::WriteStdout(chunk.data(), chunk.size());
+  // The room of a burst (up to kMaxBytes) is not kept.
+  if (chunk.capacity() > 2 * kEagerBytes) return;
+  chunk.clear();
+  std::lock_guard lock(s.mu);
+  s.spare.swap(chunk);
 }
 
 void WriterLoop(LogState& s) {
