@@ -3,6 +3,8 @@
 #include <chrono>
 #include <cmath>
 #include <limits>
+#include <utility>
+#include <vector>
 
 #include <fmt/format.h>
 
@@ -55,6 +57,16 @@ std::optional<std::string> StorageDateTime(const std::string& text) {
 
 namespace {
 
+// Binds `value`; a text is not copied, since `stmt` lets go of its values before the caller's
+// record goes (a statement is reset when it is done with).
+Status bindKept(Connection& conn, Statement& stmt, int index, const Value& value) {
+  if (!value.IsText()) return stmt.Bind(index, value);
+  const std::string& text = value.AsText();
+  if (sqlite3_bind_text(stmt.get(), index, text.data(), static_cast<int>(text.size()), SQLITE_STATIC) != SQLITE_OK)
+    return Fail(conn.LastError());
+  return Ok();
+}
+
 // Runs `sql` with the values of `record` bound in key order, then `last` when given.
 Result<int64_t> executeWithValues(Connection& conn, const std::string& sql, const Record& record,
                                   const Value* last = nullptr) {
@@ -62,17 +74,19 @@ Result<int64_t> executeWithValues(Connection& conn, const std::string& sql, cons
   if (!stmt) return std::unexpected(stmt.error());
   int index = 0;
   for (const auto& [key, value] : record)
-    if (auto bound = stmt->Bind(++index, value); !bound) return std::unexpected(bound.error());
+    if (auto bound = bindKept(conn, *stmt, ++index, value); !bound) return std::unexpected(bound.error());
   if (last)
     if (auto bound = stmt->Bind(++index, *last); !bound) return std::unexpected(bound.error());
   return stmt->Run();
 }
 
-// The opening of an INSERT or UPDATE of the record's columns on `table` («UPDATE "t"»), with
-// room enough for the rest of the text, so that it is built without growing.
-std::string StatementOn(std::string_view verb, const std::string& table, const Record& record) {
+// The opening of an INSERT or UPDATE of the columns (a record, or pairs of a name and a value)
+// on `table` («UPDATE "t"»), with room enough for the rest of the text, so that it is built
+// without growing.
+template <class Columns>
+std::string StatementOn(std::string_view verb, const std::string& table, const Columns& columns) {
   size_t size = 48 + table.size();
-  for (const auto& [key, value] : record) size += key.size() + 12;
+  for (const auto& column : columns) size += column.first.size() + 12;
   std::string sql;
   sql.reserve(size);
   sql += verb;
@@ -80,13 +94,52 @@ std::string StatementOn(std::string_view verb, const std::string& table, const R
   return sql;
 }
 
-// Appends the record's column names, separated by commas, each followed by `after`.
-void AppendColumns(std::string& sql, const Record& record, std::string_view after) {
-  for (auto it = record.begin(); it != record.end(); ++it) {
-    if (it != record.begin()) sql += ", ";
+// Appends the column names, separated by commas, each followed by `after`.
+template <class Columns>
+void AppendColumns(std::string& sql, const Columns& columns, std::string_view after) {
+  for (auto it = columns.begin(); it != columns.end(); ++it) {
+    if (it != columns.begin()) sql += ", ";
     AppendQuotedIdentifier(sql, it->first);
     sql += after;
   }
+}
+
+// A row's cells to insert, in the order of their names, each the caller's own value.
+using Cells = std::vector<std::pair<std::string_view, const Value*>>;
+
+Result<int64_t> insertCells(Connection& conn, const std::string& table, const Cells& cells) {
+  std::string sql = StatementOn("INSERT INTO ", table, cells);
+  sql += " (";
+  AppendColumns(sql, cells, "");
+  sql += ") VALUES (?";
+  for (size_t i = 1; i < cells.size(); ++i) sql += ", ?";
+  sql += ')';
+  auto stmt = conn.Prepare(sql);
+  if (!stmt) return std::unexpected(stmt.error());
+  int index = 0;
+  for (const auto& [name, value] : cells)
+    if (auto bound = bindKept(conn, *stmt, ++index, *value); !bound) return std::unexpected(bound.error());
+  if (auto done = stmt->Run(); !done) return std::unexpected(done.error());
+  return static_cast<int64_t>(sqlite3_last_insert_rowid(conn.handle()));
+}
+
+// Inserts a table part's row under record `parent`: its cells but its own "id" and
+// "parent_id", without a copy of the row.
+Result<int64_t> insertPartRow(Connection& conn, const std::string& table, const Record& row, const Value& parent) {
+  constexpr std::string_view kParent = "parent_id";
+  Cells cells;
+  cells.reserve(row.size() + 1);
+  bool placed = false;
+  for (const auto& [name, value] : row) {
+    if (name == "id" || name == kParent) continue;
+    if (!placed && name > kParent) {
+      cells.emplace_back(kParent, &parent);
+      placed = true;
+    }
+    cells.emplace_back(name, &value);
+  }
+  if (!placed) cells.emplace_back(kParent, &parent);
+  return insertCells(conn, table, cells);
 }
 
 Result<int64_t> updateData(Connection& conn, const std::string& table, int64_t id, const Record& record) {
@@ -140,15 +193,10 @@ Result<int64_t> insertData(Connection& conn, const std::string& table, const Rec
     if (!done) return std::unexpected(done.error());
     return static_cast<int64_t>(sqlite3_last_insert_rowid(conn.handle()));
   }
-  std::string sql = StatementOn("INSERT INTO ", table, record);
-  sql += " (";
-  AppendColumns(sql, record, "");
-  sql += ") VALUES (?";
-  for (size_t i = 1; i < record.size(); ++i) sql += ", ?";
-  sql += ')';
-  auto done = executeWithValues(conn, sql, record);
-  if (!done) return std::unexpected(done.error());
-  return static_cast<int64_t>(sqlite3_last_insert_rowid(conn.handle()));
+  Cells cells;
+  cells.reserve(record.size());
+  for (const auto& [name, value] : record) cells.emplace_back(name, &value);
+  return insertCells(conn, table, cells);
 }
 
 int64_t ConvertID(const Value& value) {
@@ -268,12 +316,10 @@ Result<int64_t> SaveRecord(const std::string& object, const ObjectMetadata* meta
     const std::string part_table = TablePartTableName(object, name);
     if (had_id) conn.Execute("DELETE FROM " + QuoteIdentifier(part_table) + " WHERE parent_id = ?", {Value(id)});
     const std::string rows_table = ResolveTableName(part_table);
+    const Value parent(id);
     for (const Value& element : list.AsList()) {
       if (!element.IsRecord()) continue;
-      Record row = element.AsRecord();
-      row["parent_id"] = Value(id);
-      row.erase("id");
-      if (auto inserted = insertData(conn, rows_table, row); !inserted)
+      if (auto inserted = insertPartRow(conn, rows_table, element.AsRecord(), parent); !inserted)
         return std::unexpected(Wrap(fmt::format("ошибка сохранения табличной части {}", name), inserted.error()));
     }
   }

@@ -151,6 +151,33 @@ TEST_F(RecordsTest, TablePartsAreRewrittenWhole) {
   EXPECT_EQ(Get(two[1].AsRecord(), "parent_id"), Value());
 }
 
+// A table part's row is stored under its record whatever "id" and "parent_id" it carries, and
+// a cell that cannot be stored is refused naming it as before.
+TEST_F(RecordsTest, ATablePartRowBelongsToItsRecord) {
+  struct Case {
+    Record row;
+    std::string error;  // empty: saved
+  } cases[] = {
+      {{{"id", Value(50)}, {"parent_id", Value(999)}, {"Товар", Value("А")}}, ""},
+      {{{"Товар", Value("Б")}, {"Ящик", Value("x")}}, "в таблице «Накладная_Товары» нет поля «Ящик»"},
+      {{{"Количество", Rows({})}, {"Товар", Value("В")}}, "значение параметра 2 нельзя записать в базу данных: список"},
+  };
+  for (const Case& c : cases) {
+    auto id = storage::Save("Накладная", {{"Номер", Value("Т-1")}, {"Товары", Rows({c.row})}});
+    if (!c.error.empty()) {
+      ASSERT_FALSE(id);
+      EXPECT_NE(id.error().message.find(c.error), std::string::npos) << id.error().message;
+      continue;
+    }
+    ASSERT_TRUE(id) << id.error().message;
+    const ValueList rows = Get(MustGet("Накладная", *id), "Товары").AsList();
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(Get(rows[0].AsRecord(), "parent_id"), Value(*id));
+    EXPECT_NE(Get(rows[0].AsRecord(), "id"), Value(50));
+    EXPECT_EQ(Get(rows[0].AsRecord(), "Товар"), Value("А"));
+  }
+}
+
 TEST_F(RecordsTest, DateTimeInputIsRewritten) {
   struct Case {
     const char* given;
