@@ -33,12 +33,13 @@ Status checkAndFixKopecks(const Value& data, const ObjectMetadata& object) {
   if (!data.IsRecord()) return Ok();
   Record& record = data.AsRecord();
   for (const auto& part : object.TableParts) {
+    // A part without the columns of an amount is left alone, its rows not even copied.
+    const FieldMetadata* quantity = QuantityColumn(part);
+    if (!quantity) continue;
     auto it = record.find(part.Name);
     if (it == record.end()) continue;
     ValueList rows = recordRows(it->second);
     if (rows.empty()) continue;
-    const FieldMetadata* quantity = QuantityColumn(part);
-    if (!quantity) continue;
 
     double given = 0, computed = 0;
     for (const auto& item : rows) {
