@@ -2,6 +2,7 @@
 
 #include "core/unicode.h"
 #include "engine/expression.h"
+#include "engine/mapping_source.h"
 #include "engine/posting.h"
 #include "metadata/registry.h"
 #include "storage/storage.h"
@@ -52,6 +53,22 @@ const Value* Entry(const Record& record, const std::string& key) {
   return it == record.end() ? nullptr : &it->second;
 }
 
+// The reference `field` of the registered `document` points to; "" when it is none.
+std::string RegisteredReferenceTarget(const std::string& document, const std::string& field) {
+  auto metadata = GlobalRegistry().Find(document);
+  return metadata ? ReferenceTarget(*metadata, field) : "";
+}
+
+// The display of a reference to a record of `target` (see resolveReferenceValue).
+Value ReferenceValue(const std::string& target, const Value& value, const std::string& sub) {
+  if (target.empty()) return Value();
+  if (sub == "Представление") {
+    if (auto record = storage::GetByID(target, Value(ToText(value)))) return Value(documentPresentation(target, *record));
+  }
+  if (sub.empty() || sub == "Наименование" || sub == "Номер") return Value(storage::GetSingleName(target, value));
+  return Value();
+}
+
 }  // namespace
 
 std::string documentPresentation(const std::string& document, const Record& data) {
@@ -63,67 +80,88 @@ std::string documentPresentation(const std::string& document, const Record& data
 
 Value resolveReferenceValue(const std::string& object, const std::string& field, const Value& value,
                             const std::string& sub) {
-  auto metadata = GlobalRegistry().Find(object);
-  if (!metadata) return Value();
-  std::string target = ReferenceTarget(*metadata, field);
-  if (target.empty()) return Value();
-  if (sub == "Представление") {
-    if (auto record = storage::GetByID(target, Value(ToText(value)))) return Value(documentPresentation(target, *record));
+  return ReferenceValue(RegisteredReferenceTarget(object, field), value, sub);
+}
+
+MappingSource::MappingSource(const std::string& source, const std::string& document) {
+  std::string s = TrimSpace(source);
+  if (s == "Представление") {
+    kind_ = Kind::kPresentation;
+    return;
   }
-  if (sub.empty() || sub == "Наименование" || sub == "Номер") return Value(storage::GetSingleName(target, value));
+  kind_ = Kind::kConstant;
+  if (s.size() >= 2 && ((s.front() == '"' && s.back() == '"') || (s.front() == '\'' && s.back() == '\''))) {
+    constant_ = Value(s.substr(1, s.size() - 2));
+    return;
+  }
+  if (auto number = parseAmount(s)) {
+    constant_ = Value(*number);
+    return;
+  }
+  if (s.find('.') == std::string::npos) {
+    kind_ = Kind::kField;
+    static const char* const kDocumentKeys[] = {"id", "Номер", "Дата", "_posted"};
+    known_ = std::find(std::begin(kDocumentKeys), std::end(kDocumentKeys), s) != std::end(kDocumentKeys);
+    if (!known_) {
+      auto metadata = GlobalRegistry().Find(document);
+      known_ = metadata && metadata->FindField(s);
+    }
+    first_target_ = RegisteredReferenceTarget(document, s);
+    first_ = std::move(s);
+    return;
+  }
+  kind_ = Kind::kPath;
+  auto parts = SplitDots(s);
+  first_ = parts[0];
+  second_ = parts[1];
+  two_parts_ = parts.size() == 2;
+  first_target_ = RegisteredReferenceTarget(document, first_);
+  second_target_ = RegisteredReferenceTarget(document, second_);
+}
+
+Value MappingSource::Resolve(const std::string& document, const Record& data, const Record* row) const {
+  switch (kind_) {
+    case Kind::kPresentation:
+      return Value(documentPresentation(document, data));
+    case Kind::kConstant:
+      return constant_;
+    case Kind::kField: {
+      Value value;
+      if (const Value* entry = Entry(data, first_)) {
+        if (entry->IsList()) return Value(first_);
+        value = *entry;
+      } else if (!known_) {
+        return Value(first_);  // an unquoted constant
+      }
+      Value resolved = ReferenceValue(first_target_, value, "");
+      return resolved.IsNull() ? value : resolved;
+    }
+    case Kind::kPath:
+      break;
+  }
+  if (row) {
+    if (const Value* entry = Entry(*row, first_)) {
+      Value resolved = ReferenceValue(first_target_, *entry, second_);
+      if (!resolved.IsNull()) return resolved;
+      if (two_parts_) return Get(*row, second_);
+    }
+    if (two_parts_) {
+      if (const Value* entry = Entry(*row, second_)) {
+        Value resolved = ReferenceValue(second_target_, *entry, "");
+        return resolved.IsNull() ? *entry : resolved;
+      }
+    }
+  }
+  if (const Value* entry = Entry(data, first_)) {
+    Value resolved = ReferenceValue(first_target_, *entry, second_);
+    if (!resolved.IsNull()) return resolved;
+  }
   return Value();
 }
 
 Value ResolveMappingValue(const std::string& source, const std::string& document, const Record& data,
                           const Record* row) {
-  std::string s = TrimSpace(source);
-  if (s == "Представление") return Value(documentPresentation(document, data));
-  if (s.size() >= 2 && ((s.front() == '"' && s.back() == '"') || (s.front() == '\'' && s.back() == '\'')))
-    return Value(s.substr(1, s.size() - 2));
-  if (auto number = parseAmount(s)) return Value(*number);
-  auto ref = [&](const std::string& name, const Value& value, const std::string& sub) {
-    return resolveReferenceValue(document, name, value, sub);
-  };
-
-  if (s.find('.') == std::string::npos) {
-    Value value;
-    if (const Value* entry = Entry(data, s)) {
-      if (entry->IsList()) return Value(s);
-      value = *entry;
-    } else {
-      static const char* const kDocumentKeys[] = {"id", "Номер", "Дата", "_posted"};
-      bool known = std::find(std::begin(kDocumentKeys), std::end(kDocumentKeys), s) != std::end(kDocumentKeys);
-      if (!known) {
-        auto metadata = GlobalRegistry().Find(document);
-        known = metadata && metadata->FindField(s);
-      }
-      if (!known) return Value(s);  // an unquoted constant
-    }
-    Value resolved = ref(s, value, "");
-    return resolved.IsNull() ? value : resolved;
-  }
-
-  auto parts = SplitDots(s);
-  const std::string& first = parts[0];
-  const std::string& second = parts[1];
-  if (row) {
-    if (const Value* entry = Entry(*row, first)) {
-      Value resolved = ref(first, *entry, second);
-      if (!resolved.IsNull()) return resolved;
-      if (parts.size() == 2) return Get(*row, second);
-    }
-    if (parts.size() == 2) {
-      if (const Value* entry = Entry(*row, second)) {
-        Value resolved = ref(second, *entry, "");
-        return resolved.IsNull() ? *entry : resolved;
-      }
-    }
-  }
-  if (const Value* entry = Entry(data, first)) {
-    Value resolved = ref(first, *entry, second);
-    if (!resolved.IsNull()) return resolved;
-  }
-  return Value();
+  return MappingSource(source, document).Resolve(document, data, row);
 }
 
 ValueList recordRows(const Value& value) {

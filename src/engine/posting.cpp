@@ -2,7 +2,11 @@
 
 #include <charconv>
 #include <cmath>
+#include <map>
+#include <mutex>
+#include <optional>
 #include <sstream>
+#include <unordered_map>
 
 #include <fmt/format.h>
 #include <fmt/ranges.h>
@@ -11,6 +15,7 @@
 #include "core/unicode.h"
 #include "engine/balance_control.h"
 #include "engine/expression.h"
+#include "engine/mapping_source.h"
 #include "metadata/registry.h"
 #include "storage/storage.h"
 
@@ -67,27 +72,177 @@ void FindTablePart(MovementMetadata& rule, const ObjectMetadata& object) {
   }
 }
 
-// The values of a rule's mappings that no table-part row changes (a source without a dot):
-// resolved once for all of a document's rows, since a reference costs a look-up of the
-// referenced record.
-Record HeaderValues(const MovementMetadata& rule, const std::string& document, const Record& data) {
-  Record values;
-  if (rule.Mappings)
-    for (const auto& [key, source] : *rule.Mappings)
-      if (source.find('.') == std::string::npos) values[key] = ResolveMappingValue(source, document, data, nullptr);
+// Where a movement column's value comes from: a fixed value of every movement, or the
+// mapping of that index.
+enum Fixed : int { kType = -1, kParentId = -2, kParentType = -3, kDate = -4, kDocumentText = -5, kDebit = -6, kCredit = -7 };
+
+// The columns a rule's movements write, in the order of their names, and their INSERT.
+struct MovementLayout {
+  std::vector<int> slots;  // a Fixed value or a mapping's index, per column
+  std::vector<std::string> columns;
+  storage::MovementInsert insert;
+};
+
+// A document's posting rule worked out once: its table part and accounts, its journal, its
+// mappings read, the dimensions its balance check looks at, and the columns it writes.
+struct RulePlan {
+  MovementMetadata rule;
+  int kind = 1;
+  std::shared_ptr<const ObjectMetadata> journal;
+  bool controlled = false;
+  std::vector<std::string> keys;  // the mappings' keys, in the rule's order
+  std::vector<MappingSource> sources;
+  std::vector<size_t> dimensions;  // the mappings onto dimensions of the journal
+  std::string resource;
+  std::optional<size_t> resource_mapping;
+  MappingSource resource_fallback;  // the source read when no mapping fills the resource
+  MovementLayout layouts[2];        // of a document without a date, with one
+};
+
+// A movement's columns as the rule makes them: the fixed ones, with the account columns of
+// an accounting entry, then each mapping's key, which replaces a fixed column of the same
+// name in another letter case (DEBIT_ACC is debit_acc to the database).
+MovementLayout MakeLayout(const RulePlan& plan, bool dated) {
+  std::map<std::string, int> record{{"_type", kType}, {"parent_id", kParentId}, {"parent_type", kParentType},
+                                    {"Документ", kDocumentText}};
+  if (dated) record["Дата"] = kDate;
+  const MovementMetadata& movement = plan.rule;
+  if (movement.Type == "ПРОВОДКА" || !movement.DebitAccount.empty() || !movement.CreditAccount.empty()) {
+    record["debit_acc"] = kDebit;
+    record["credit_acc"] = kCredit;
+  }
+  for (size_t i = 0; i < plan.keys.size(); ++i) {
+    const std::string& key = plan.keys[i];
+    std::erase_if(record, [&](const auto& entry) { return entry.first != key && EqualFold(entry.first, key); });
+    record[key] = static_cast<int>(i);
+  }
+  MovementLayout layout;
+  for (const auto& [column, slot] : record) {
+    layout.columns.push_back(column);
+    layout.slots.push_back(slot);
+  }
+  layout.insert = storage::MovementInsertFor(movement.JournalName, layout.columns);
+  return layout;
+}
+
+// The plan of `rule` (as written, its kind given) of document `document`.
+RulePlan MakeRulePlan(MovementMetadata rule, int kind, const std::string& document,
+                      std::shared_ptr<const ObjectMetadata> journal) {
+  RulePlan plan;
+  plan.kind = kind;
+  plan.journal = std::move(journal);
+  plan.controlled = kind == -1 && plan.journal && plan.journal->ForbiddenNegative;
+  if (plan.journal) plan.resource = ControlledResource(*plan.journal);
+  std::string resource_source;
+  if (rule.Mappings) {
+    for (const auto& [key, source] : *rule.Mappings) {
+      if (plan.journal)
+        if (const FieldMetadata* field = plan.journal->FindField(key); field && field->IsDimension)
+          plan.dimensions.push_back(plan.keys.size());
+      if (key == plan.resource) {
+        plan.resource_mapping = plan.keys.size();
+        resource_source = source;
+      }
+      plan.keys.push_back(key);
+      plan.sources.emplace_back(source, document);
+    }
+  }
+  plan.resource_fallback = MappingSource(resource_source, document);
+  plan.rule = std::move(rule);
+  plan.layouts[0] = MakeLayout(plan, false);
+  plan.layouts[1] = MakeLayout(plan, true);
+  return plan;
+}
+
+// The posting rules of one version of a document.
+struct DocumentPlan {
+  std::vector<RulePlan> rules;
+};
+
+std::shared_ptr<const DocumentPlan> MakeDocumentPlan(const ObjectMetadata& object) {
+  auto plan = std::make_shared<DocumentPlan>();
+  for (MovementMetadata rule : object.Movements) {
+    FindTablePart(rule, object);
+    int kind = MovementKind(rule);
+    auto journal = GlobalRegistry().Find(rule.JournalName);
+    plan->rules.push_back(MakeRulePlan(std::move(rule), kind, object.Name, std::move(journal)));
+  }
+  return plan;
+}
+
+// The plans of the registered documents, each made at the document's first posting and kept
+// while the registry holds that version of the document and of every journal its rules post
+// into: an edited configuration takes effect at the next posting.
+class DocumentPlans {
+ public:
+  std::shared_ptr<const DocumentPlan> Get(const ObjectMetadata& object) {
+    auto registered = GlobalRegistry().Find(object.Name);
+    if (registered.get() != &object) return MakeDocumentPlan(object);  // not the registered version
+    {
+      std::lock_guard lock(mu_);
+      if (auto found = plans_.find(&object); found != plans_.end() && Current(*found->second.plan))
+        return found->second.plan;
+    }
+    auto plan = MakeDocumentPlan(object);
+    std::lock_guard lock(mu_);
+    std::erase_if(plans_, [](const auto& entry) { return entry.second.object.use_count() == 1; });
+    plans_.insert_or_assign(&object, Entry{std::move(registered), plan});
+    return plan;
+  }
+
+ private:
+  static bool Current(const DocumentPlan& plan) {
+    for (const auto& rule : plan.rules)
+      if (GlobalRegistry().Find(rule.rule.JournalName) != rule.journal) return false;
+    return true;
+  }
+  struct Entry {
+    std::shared_ptr<const ObjectMetadata> object;  // keeps the key's address from being reused
+    std::shared_ptr<const DocumentPlan> plan;
+  };
+  std::mutex mu_;
+  std::unordered_map<const ObjectMetadata*, Entry> plans_;
+};
+
+DocumentPlans& Plans() {
+  static DocumentPlans plans;
+  return plans;
+}
+
+// The document being posted, with what every movement of it writes alike.
+struct PostedDocument {
+  const Value& id;
+  const std::string& name;
+  const Record& data;
+  const Value& date;
+  std::string text;  // «Приход № 5 от 2024-05-01 10:30»
+};
+
+PostedDocument Posted(const Value& id, const std::string& name, const Record& data) {
+  const Value& date = Get(data, "Дата");
+  const Value& number = Get(data, "Номер").IsNull() ? Get(data, "id") : Get(data, "Номер");
+  std::string date_text = date.IsNull() ? "" : ToText(date).substr(0, 16);
+  return PostedDocument{id, name, data, date, fmt::format("{} № {} от {}", name, ToText(number), date_text)};
+}
+
+// The values of a rule's mappings for one movement (`row` null for a header movement), by
+// mapping index; those the same for every row are taken from `header` when it holds them.
+std::vector<Value> MappedValues(const RulePlan& plan, const PostedDocument& document, const Record* row,
+                                const std::vector<Value>* header) {
+  std::vector<Value> values;
+  values.reserve(plan.sources.size());
+  for (size_t i = 0; i < plan.sources.size(); ++i)
+    values.push_back(header && plan.sources[i].SameForAllRows() ? (*header)[i]
+                                                                : plan.sources[i].Resolve(document.name, document.data, row));
   return values;
 }
 
-// The values of a rule's mappings for one movement (`row` null for a header movement),
-// resolved once for both the balance check and the movement itself.
-Record MappedValues(const MovementMetadata& rule, const std::string& document, const Record& data, const Record* row,
-                    const Record& header) {
-  Record values;
-  if (rule.Mappings)
-    for (const auto& [key, source] : *rule.Mappings) {
-      auto known = header.find(key);
-      values[key] = known != header.end() ? known->second : ResolveMappingValue(source, document, data, row);
-    }
+// The values that no table-part row changes, resolved once for all of a document's rows,
+// since a reference costs a look-up of the referenced record.
+std::vector<Value> HeaderValues(const RulePlan& plan, const PostedDocument& document) {
+  std::vector<Value> values(plan.sources.size());
+  for (size_t i = 0; i < plan.sources.size(); ++i)
+    if (plan.sources[i].SameForAllRows()) values[i] = plan.sources[i].Resolve(document.name, document.data, nullptr);
   return values;
 }
 
@@ -97,23 +252,98 @@ std::string KeysText(const Record& data) {
   return ToText(Value(std::move(keys)));
 }
 
-Status PostRule(size_t i, MovementMetadata rule, const Record& data, const ObjectMetadata& object) {
-  const Value& id = Get(data, "id");
-  FindTablePart(rule, object);
+// Refuses a movement that would take more of the rule's resource than the journal holds for
+// exactly the values the movement will carry in the dimensions the rule maps (an empty one
+// only draws on rows where it is empty), compared to a millionth.
+Status CheckBalance(const RulePlan& plan, const PostedDocument& document, const Record* row,
+                    const std::vector<Value>& mapped) {
+  // The dimensions the rule maps, as the movement will write them: an empty one is checked
+  // as empty (not as "any"), so an outflow draws only on the rows it will offset.
+  Record dimensions;
+  std::vector<std::string> empty;
+  for (size_t index : plan.dimensions) {
+    const Value& value = mapped[index];
+    if (value.IsNull() || (value.IsText() ? value.AsText().empty() : ToText(value).empty()))
+      empty.push_back(plan.keys[index]);
+    dimensions[plan.keys[index]] = value;
+  }
+  const std::string& journal = plan.rule.JournalName;
+  const Value required_value = plan.resource_mapping ? mapped[*plan.resource_mapping]
+                                                     : plan.resource_fallback.Resolve(document.name, document.data, row);
+  double required = AtStoredPrecision(LeadingReal(ToText(required_value)));
+  double balance = AtStoredPrecision(storage::GetMovementBalance(journal, plan.resource, dimensions));
+  std::string item;
+  if (balance < required) {
+    if (auto it = dimensions.find("Номенклатура"); it != dimensions.end()) item = " '" + ToText(it->second) + "'";
+    else if (auto it = dimensions.find("Товар"); it != dimensions.end()) item = " '" + ToText(it->second) + "'";
+  }
+  Print(fmt::format("Проверка остатков '{}' (Ресурс: {}). Требуется: {}, Имеется: {}. Измерения: {}", journal,
+                    plan.resource, FormatReal(required), FormatReal(balance), ToText(Value(std::move(dimensions)))));
+  if (balance >= required) return Ok();
+  std::string message = fmt::format("Недостаточно остатка{} на складе: имеется {}, требуется {}, не хватает {}", item,
+                                    FormatReal(balance), FormatReal(required),
+                                    FormatReal(AtStoredPrecision(required - balance)));
+  if (!empty.empty()) message += " (не заполнено: " + fmt::format("{}", fmt::join(empty, ", ")) + ")";
+  return Fail(message);
+}
+
+// Writes one movement of the rule, its mappings' values given by index, with its log line.
+Status SaveMovement(const RulePlan& plan, const PostedDocument& document, std::vector<Value> mapped) {
+  const MovementLayout& layout = plan.layouts[document.date.IsNull() ? 0 : 1];
+  std::vector<Value> values;
+  values.reserve(layout.slots.size());
+  bool nested = false;
+  for (int slot : layout.slots) {
+    switch (slot) {
+      case kType: values.emplace_back(int64_t{plan.kind}); break;
+      case kParentId: values.push_back(document.id); break;
+      case kParentType: values.emplace_back(document.name); break;
+      case kDate: values.push_back(document.date); break;
+      case kDocumentText: values.emplace_back(document.text); break;
+      case kDebit: values.emplace_back(plan.rule.DebitAccount); break;
+      case kCredit: values.emplace_back(plan.rule.CreditAccount); break;
+      default: values.push_back(std::move(mapped[slot]));
+    }
+    nested = nested || values.back().IsList() || values.back().IsRecord();
+  }
+  thread_local std::string line;
+  line.assign("-> Сохранение движения в ");
+  line += plan.rule.JournalName;
+  line += ". Данные для записи: ";
+  if (nested) {
+    // (A list or record is shown as part of the whole, to the same depth as always.)
+    Record record;
+    for (size_t i = 0; i < values.size(); ++i) record[layout.columns[i]] = values[i];
+    line += ToText(Value(std::move(record)));
+  } else {
+    line += "map[";
+    for (size_t i = 0; i < values.size(); ++i) {
+      if (i) line += ' ';
+      line += layout.columns[i];
+      line += ':';
+      if (values[i].IsText()) line += values[i].AsText();
+      else line += ToText(values[i]);
+    }
+    line += ']';
+  }
+  Print(line);
+  return storage::WriteMovement(layout.insert, std::move(values));
+}
+
+Status PostRule(size_t i, const RulePlan& plan, const PostedDocument& document) {
+  const MovementMetadata& rule = plan.rule;
+  const Record& data = document.data;
   Print(fmt::format("[{}] Обработка движения: Журнал={}, ТЧ={}, Тип={}", i, rule.JournalName, rule.TablePart, rule.Type));
-  auto journal = GlobalRegistry().Find(rule.JournalName);
-  if (!journal) Print(fmt::format("[{}] КРИТИЧЕСКАЯ ОШИБКА: Журнал {} не найден в реестре!", i, rule.JournalName));
-  int kind = MovementKind(rule);
-  Print(fmt::format("[{}] Распознан тип движения: {} (1: Приход, -1: Расход, 0: Проводка). ДТ: '{}', КТ: '{}'", i, kind,
-                    rule.DebitAccount, rule.CreditAccount));
-  bool controlled = kind == -1 && journal && journal->ForbiddenNegative;
+  if (!plan.journal) Print(fmt::format("[{}] КРИТИЧЕСКАЯ ОШИБКА: Журнал {} не найден в реестре!", i, rule.JournalName));
+  Print(fmt::format("[{}] Распознан тип движения: {} (1: Приход, -1: Расход, 0: Проводка). ДТ: '{}', КТ: '{}'", i,
+                    plan.kind, rule.DebitAccount, rule.CreditAccount));
 
   if (rule.TablePart.empty()) {
-    const Record mapped = MappedValues(rule, object.Name, data, nullptr, {});
-    if (controlled) {
-      if (auto checked = checkBalance(object.Name, data, nullptr, rule, &mapped); !checked) return checked;
+    std::vector<Value> mapped = MappedValues(plan, document, nullptr, nullptr);
+    if (plan.controlled) {
+      if (auto checked = CheckBalance(plan, document, nullptr, mapped); !checked) return checked;
     }
-    return SaveMovement(id, object.Name, kind, data, nullptr, rule, &mapped);
+    return SaveMovement(plan, document, std::move(mapped));
   }
 
   auto part = data.find(rule.TablePart);
@@ -132,18 +362,18 @@ Status PostRule(size_t i, MovementMetadata rule, const Record& data, const Objec
     return Ok();
   }
   Print(fmt::format("[{}] Цикл по строкам ТЧ {} (Кол-во строк: {})", i, rule.TablePart, rows.size()));
-  const Record header = HeaderValues(rule, object.Name, data);
+  const std::vector<Value> header = HeaderValues(plan, document);
   for (size_t j = 0; j < rows.size(); ++j) {
     const Record& row = rows[j].AsRecord();
     Print(fmt::format("[{}][{}] Данные строки: {}", i, j, ToText(rows[j])));
-    const Record mapped = MappedValues(rule, object.Name, data, &row, header);
-    if (controlled) {
-      if (auto checked = checkBalance(object.Name, data, &row, rule, &mapped); !checked) {
+    std::vector<Value> mapped = MappedValues(plan, document, &row, &header);
+    if (plan.controlled) {
+      if (auto checked = CheckBalance(plan, document, &row, mapped); !checked) {
         Print(fmt::format("[{}][{}] Отказ в проведении: Нехватка остатка", i, j));
         return checked;
       }
     }
-    if (auto saved = SaveMovement(id, object.Name, kind, data, &row, rule, &mapped); !saved) {
+    if (auto saved = SaveMovement(plan, document, std::move(mapped)); !saved) {
       Print(fmt::format("[{}][{}] Ошибка сохранения движения: {}", i, j, saved.error().message));
       return saved;
     }
@@ -157,11 +387,13 @@ Status ExecutePosting(const Record& data, const ObjectMetadata& object) {
   const Value& id = Get(data, "id");
   if (MissingId(id)) return Fail("попытка проведения документа без ID");
   Print(fmt::format("Проведение документа: {} (id: {})", object.Name, ToText(id)));
+  const std::shared_ptr<const DocumentPlan> plan = Plans().Get(object);
+  const PostedDocument document = Posted(id, object.Name, data);
   return storage::WithTransaction([&]() -> Status {
     if (auto removed = ExecuteUnposting(data, object); !removed) return removed;
     Print(fmt::format("В документе {} найдено движений: {}", object.Name, object.Movements.size()));
-    for (size_t i = 0; i < object.Movements.size(); ++i) {
-      if (auto posted = PostRule(i, object.Movements[i], data, object); !posted) return posted;
+    for (size_t i = 0; i < plan->rules.size(); ++i) {
+      if (auto posted = PostRule(i, plan->rules[i], document); !posted) return posted;
     }
     return Ok();
   });
@@ -175,78 +407,11 @@ Status ExecuteUnposting(const Record& data, const ObjectMetadata& object) {
   return Ok();
 }
 
-Status checkBalance(const std::string& document, const Record& data, const Record* row, const MovementMetadata& rule,
-                    const Record* mapped) {
-  auto journal = GlobalRegistry().Find(rule.JournalName);
-  auto resolve = [&](const std::string& key, const std::string& source) {
-    if (mapped)
-      if (auto it = mapped->find(key); it != mapped->end()) return it->second;
-    return ResolveMappingValue(source, document, data, row);
-  };
-  // The dimensions the rule maps, as the movement will write them: an empty one is checked
-  // as empty (not as "any"), so an outflow draws only on the rows it will offset.
-  Record dimensions;
-  std::vector<std::string> empty;
-  const std::string resource = journal ? ControlledResource(*journal) : "Количество";
-  if (journal) {
-    if (rule.Mappings) {
-      for (const auto& [key, source] : *rule.Mappings) {
-        const FieldMetadata* field = journal->FindField(key);
-        if (!field || !field->IsDimension) continue;
-        Value value = resolve(key, source);
-        if (value.IsNull() || (value.IsText() ? value.AsText().empty() : ToText(value).empty())) empty.push_back(key);
-        dimensions[key] = std::move(value);
-      }
-    }
-  }
-  std::string source;
-  if (rule.Mappings) {
-    if (auto it = rule.Mappings->find(resource); it != rule.Mappings->end()) source = it->second;
-  }
-  double required = AtStoredPrecision(LeadingReal(ToText(resolve(resource, source))));
-  double balance = AtStoredPrecision(storage::GetMovementBalance(rule.JournalName, resource, dimensions));
-  std::string item;
-  if (balance < required) {
-    if (auto it = dimensions.find("Номенклатура"); it != dimensions.end()) item = " '" + ToText(it->second) + "'";
-    else if (auto it = dimensions.find("Товар"); it != dimensions.end()) item = " '" + ToText(it->second) + "'";
-  }
-  Print(fmt::format("Проверка остатков '{}' (Ресурс: {}). Требуется: {}, Имеется: {}. Измерения: {}", rule.JournalName,
-                    resource, FormatReal(required), FormatReal(balance), ToText(Value(std::move(dimensions)))));
-  if (balance >= required) return Ok();
-  std::string message = fmt::format("Недостаточно остатка{} на складе: имеется {}, требуется {}, не хватает {}", item,
-                                    FormatReal(balance), FormatReal(required),
-                                    FormatReal(AtStoredPrecision(required - balance)));
-  if (!empty.empty()) message += " (не заполнено: " + fmt::format("{}", fmt::join(empty, ", ")) + ")";
-  return Fail(message);
-}
-
 Status SaveMovement(const Value& document_id, const std::string& document, int kind, const Record& data,
-                    const Record* row, const MovementMetadata& movement, const Record* mapped) {
-  Record record;
-  record["_type"] = Value(int64_t{kind});
-  record["parent_id"] = document_id;
-  record["parent_type"] = Value(document);
-  const Value& date = Get(data, "Дата");
-  if (!date.IsNull()) record["Дата"] = date;
-  const Value& number = Get(data, "Номер").IsNull() ? Get(data, "id") : Get(data, "Номер");
-  std::string date_text = date.IsNull() ? "" : ToText(date).substr(0, 16);
-  record["Документ"] = Value(fmt::format("{} № {} от {}", document, ToText(number), date_text));
-  if (movement.Type == "ПРОВОДКА" || !movement.DebitAccount.empty() || !movement.CreditAccount.empty()) {
-    record["debit_acc"] = Value(movement.DebitAccount);
-    record["credit_acc"] = Value(movement.CreditAccount);
-  }
-  if (movement.Mappings) {
-    for (const auto& [key, source] : *movement.Mappings) {
-      // A mapped column replaces the fixed value of the same column, whatever the letter
-      // case it is written in (DEBIT_ACC is debit_acc to the database).
-      std::erase_if(record, [&](const auto& entry) { return entry.first != key && EqualFold(entry.first, key); });
-      auto given = mapped ? mapped->find(key) : Record::const_iterator{};
-      record[key] = mapped && given != mapped->end() ? given->second : ResolveMappingValue(source, document, data, row);
-    }
-  }
-  Value shown(std::move(record));
-  Print(fmt::format("-> Сохранение движения в {}. Данные для записи: {}", movement.JournalName, ToText(shown)));
-  return storage::WriteMovement(movement.JournalName, std::move(shown.AsRecord()));
+                    const Record* row, const MovementMetadata& movement) {
+  const RulePlan plan = MakeRulePlan(movement, kind, document, GlobalRegistry().Find(movement.JournalName));
+  const PostedDocument posted = Posted(document_id, document, data);
+  return SaveMovement(plan, posted, MappedValues(plan, posted, row, nullptr));
 }
 
 }  // namespace vorn

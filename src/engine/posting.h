@@ -25,18 +25,11 @@ Status ExecutePosting(const Record& data, const ObjectMetadata& object);
 // rules and those its ДВИЖЕНИЕ statements wrote). Fails only on a storage error.
 Status ExecuteUnposting(const Record& data, const ObjectMetadata& object);
 
-// Refuses a movement that would take more of the rule's resource than the journal holds for
-// exactly the values the movement will carry in the dimensions the rule maps (an empty one
-// only draws on rows where it is empty), compared to a millionth. `mapped`, when given,
-// holds the rule's mappings already resolved for this movement (by key).
-Status checkBalance(const std::string& document, const Record& data, const Record* row, const MovementMetadata& rule,
-                    const Record* mapped = nullptr);
-
 // Writes one movement of kind `kind` (1 receipt, -1 outflow, 0 accounting entry) into the
 // journal of `movement`, its columns resolved from the document and the table-part `row`
-// (null for a header movement) or taken from `mapped`, the mappings already resolved.
+// (null for a header movement).
 Status SaveMovement(const Value& document_id, const std::string& document, int kind, const Record& data,
-                    const Record* row, const MovementMetadata& movement, const Record* mapped = nullptr);
+                    const Record* row, const MovementMetadata& movement);
 
 // The value a mapping's source gives for one movement: "Представление", a quoted text, a
 // number (decimal comma allowed), a field of the document or of the row (references turned

@@ -263,6 +263,17 @@ double GetMovementBalance(const std::string& reg, const std::string& resource,
 // final (reference dimensions already hold display names and are never looked up again).
 Status WriteMovement(const std::string& journal, Record movement);
 
+// The INSERT of movement rows with a fixed list of columns into a journal's table, its SQL
+// text made once (for the rows of a posting rule).
+struct MovementInsert {
+  std::string journal;  // the journal's name, for messages
+  std::string sql;
+};
+MovementInsert MovementInsertFor(const std::string& journal, const std::vector<std::string>& columns);
+// Writes one movement row through `insert`: `values` in the order of its columns, final as
+// for WriteMovement.
+Status WriteMovement(const MovementInsert& insert, std::vector<Value> values);
+
 // Removes every movement of the document (`document` name, record `id`; without `id`, of
 // every document of that name) from every registered register and journal, whichever rule
 // or statement wrote it.
