@@ -154,9 +154,11 @@ void Report(benchmark::State& state, const PostingFixture& fixture) {
 void BM_PostNewSale(benchmark::State& state) {
   PostingFixture& fixture = bench::FixtureOfSize<PostingFixture>(state.range(0));
   QuietStdout quiet;
+  // The registered document, as the form's request finds it.
+  const auto sale_object = GlobalRegistry().Find(fixture.sale.Name);
   for (auto _ : state) {
     Record sale = fixture.NextSale();
-    auto done = SaveDocument(fixture.sale, sale, DocumentSave::With(Posting::kPost));
+    auto done = SaveDocument(*sale_object, sale, DocumentSave::With(Posting::kPost));
     if (!done) state.SkipWithError(done.error().message.c_str());
   }
   Report(state, fixture);
