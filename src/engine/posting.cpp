@@ -252,47 +252,96 @@ std::string KeysText(const Record& data) {
   return ToText(Value(std::move(keys)));
 }
 
-// Refuses a movement that would take more of the rule's resource than the journal holds for
-// exactly the values the movement will carry in the dimensions the rule maps (an empty one
-// only draws on rows where it is empty), compared to a millionth.
-Status CheckBalance(const RulePlan& plan, const PostedDocument& document, const Record* row,
-                    const std::vector<Value>& mapped) {
-  // The dimensions the rule maps, as the movement will write them: an empty one is checked
-  // as empty (not as "any"), so an outflow draws only on the rows it will offset.
-  Record dimensions;
-  std::vector<std::string> empty;
-  for (size_t index : plan.dimensions) {
-    const Value& value = mapped[index];
-    if (value.IsNull() || (value.IsText() ? value.AsText().empty() : ToText(value).empty()))
-      empty.push_back(plan.keys[index]);
-    dimensions[plan.keys[index]] = value;
+// Appends what ToText gives a record of `size` entries named name(i) holding value(i), in
+// that (ascending) order: «map[Склад:Основной Товар:Болт]».
+template <class Name, class Item>
+void AppendRecordText(std::string& out, size_t size, const Name& name, const Item& value) {
+  for (size_t i = 0; i < size; ++i) {
+    if (value(i).IsList() || value(i).IsRecord()) {
+      // (A list or record is shown as part of the whole, to the same depth as always.)
+      Record record;
+      for (size_t j = 0; j < size; ++j) record[name(j)] = value(j);
+      out += ToText(Value(std::move(record)));
+      return;
+    }
   }
-  const std::string& journal = plan.rule.JournalName;
-  const Value required_value = plan.resource_mapping ? mapped[*plan.resource_mapping]
-                                                     : plan.resource_fallback.Resolve(document.name, document.data, row);
-  double required = AtStoredPrecision(LeadingReal(ToText(required_value)));
-  double balance = AtStoredPrecision(storage::GetMovementBalance(journal, plan.resource, dimensions));
-  std::string item;
-  if (balance < required) {
-    if (auto it = dimensions.find("Номенклатура"); it != dimensions.end()) item = " '" + ToText(it->second) + "'";
-    else if (auto it = dimensions.find("Товар"); it != dimensions.end()) item = " '" + ToText(it->second) + "'";
+  out += "map[";
+  for (size_t i = 0; i < size; ++i) {
+    if (i) out += ' ';
+    out += name(i);
+    out += ':';
+    if (value(i).IsText()) out += value(i).AsText();
+    else out += ToText(value(i));
   }
-  Print(fmt::format("Проверка остатков '{}' (Ресурс: {}). Требуется: {}, Имеется: {}. Измерения: {}", journal,
-                    plan.resource, FormatReal(required), FormatReal(balance), ToText(Value(std::move(dimensions)))));
-  if (balance >= required) return Ok();
-  std::string message = fmt::format("Недостаточно остатка{} на складе: имеется {}, требуется {}, не хватает {}", item,
-                                    FormatReal(balance), FormatReal(required),
-                                    FormatReal(AtStoredPrecision(required - balance)));
-  if (!empty.empty()) message += " (не заполнено: " + fmt::format("{}", fmt::join(empty, ", ")) + ")";
-  return Fail(message);
+  out += ']';
 }
+
+// The balance check of a rule's movements: the dimensions it reads, by name, filled anew for
+// each movement.
+class BalanceCheck {
+ public:
+  explicit BalanceCheck(const RulePlan& plan) : plan_(plan) {
+    for (size_t index : plan.dimensions) dimensions_.try_emplace(plan.keys[index]);
+  }
+
+  // Refuses a movement that would take more of the rule's resource than the journal holds
+  // for exactly the values the movement will carry in the dimensions the rule maps (an empty
+  // one only draws on rows where it is empty), compared to a millionth.
+  Status Run(const PostedDocument& document, const Record* row, const std::vector<Value>& mapped) {
+    // The dimensions as the movement will write them: an empty one is checked as empty (not
+    // as "any"), so an outflow draws only on the rows it will offset.
+    std::vector<std::string> empty;
+    for (size_t index : plan_.dimensions) {
+      const Value& value = mapped[index];
+      if (value.IsNull() || (value.IsText() ? value.AsText().empty() : ToText(value).empty()))
+        empty.push_back(plan_.keys[index]);
+      dimensions_[plan_.keys[index]] = value;
+    }
+    const std::string& journal = plan_.rule.JournalName;
+    const Value required_value = plan_.resource_mapping
+                                     ? mapped[*plan_.resource_mapping]
+                                     : plan_.resource_fallback.Resolve(document.name, document.data, row);
+    const double required =
+        AtStoredPrecision(LeadingReal(required_value.IsText() ? required_value.AsText() : ToText(required_value)));
+    const double balance = AtStoredPrecision(storage::GetMovementBalance(journal, plan_.resource, dimensions_));
+    thread_local std::string line;
+    line.assign("Проверка остатков '");
+    line += journal;
+    line += "' (Ресурс: ";
+    line += plan_.resource;
+    line += "). Требуется: ";
+    line += FormatReal(required);
+    line += ", Имеется: ";
+    line += FormatReal(balance);
+    line += ". Измерения: ";
+    std::vector<const Record::value_type*> entries;
+    entries.reserve(dimensions_.size());
+    for (const auto& entry : dimensions_) entries.push_back(&entry);
+    AppendRecordText(
+        line, entries.size(), [&](size_t i) -> const std::string& { return entries[i]->first; },
+        [&](size_t i) -> const Value& { return entries[i]->second; });
+    Print(line);
+    if (balance >= required) return Ok();
+    std::string item;
+    if (auto it = dimensions_.find("Номенклатура"); it != dimensions_.end()) item = " '" + ToText(it->second) + "'";
+    else if (auto it = dimensions_.find("Товар"); it != dimensions_.end()) item = " '" + ToText(it->second) + "'";
+    std::string message = fmt::format("Недостаточно остатка{} на складе: имеется {}, требуется {}, не хватает {}", item,
+                                      FormatReal(balance), FormatReal(required),
+                                      FormatReal(AtStoredPrecision(required - balance)));
+    if (!empty.empty()) message += " (не заполнено: " + fmt::format("{}", fmt::join(empty, ", ")) + ")";
+    return Fail(message);
+  }
+
+ private:
+  const RulePlan& plan_;
+  Record dimensions_;
+};
 
 // Writes one movement of the rule, its mappings' values given by index, with its log line.
 Status SaveMovement(const RulePlan& plan, const PostedDocument& document, std::vector<Value> mapped) {
   const MovementLayout& layout = plan.layouts[document.date.IsNull() ? 0 : 1];
   std::vector<Value> values;
   values.reserve(layout.slots.size());
-  bool nested = false;
   for (int slot : layout.slots) {
     switch (slot) {
       case kType: values.emplace_back(int64_t{plan.kind}); break;
@@ -304,28 +353,14 @@ Status SaveMovement(const RulePlan& plan, const PostedDocument& document, std::v
       case kCredit: values.emplace_back(plan.rule.CreditAccount); break;
       default: values.push_back(std::move(mapped[slot]));
     }
-    nested = nested || values.back().IsList() || values.back().IsRecord();
   }
   thread_local std::string line;
   line.assign("-> Сохранение движения в ");
   line += plan.rule.JournalName;
   line += ". Данные для записи: ";
-  if (nested) {
-    // (A list or record is shown as part of the whole, to the same depth as always.)
-    Record record;
-    for (size_t i = 0; i < values.size(); ++i) record[layout.columns[i]] = values[i];
-    line += ToText(Value(std::move(record)));
-  } else {
-    line += "map[";
-    for (size_t i = 0; i < values.size(); ++i) {
-      if (i) line += ' ';
-      line += layout.columns[i];
-      line += ':';
-      if (values[i].IsText()) line += values[i].AsText();
-      else line += ToText(values[i]);
-    }
-    line += ']';
-  }
+  AppendRecordText(
+      line, values.size(), [&](size_t i) -> const std::string& { return layout.columns[i]; },
+      [&](size_t i) -> const Value& { return values[i]; });
   Print(line);
   return storage::WriteMovement(layout.insert, std::move(values));
 }
@@ -341,7 +376,7 @@ Status PostRule(size_t i, const RulePlan& plan, const PostedDocument& document) 
   if (rule.TablePart.empty()) {
     std::vector<Value> mapped = MappedValues(plan, document, nullptr, nullptr);
     if (plan.controlled) {
-      if (auto checked = CheckBalance(plan, document, nullptr, mapped); !checked) return checked;
+      if (auto checked = BalanceCheck(plan).Run(document, nullptr, mapped); !checked) return checked;
     }
     return SaveMovement(plan, document, std::move(mapped));
   }
@@ -363,12 +398,13 @@ Status PostRule(size_t i, const RulePlan& plan, const PostedDocument& document) 
   }
   Print(fmt::format("[{}] Цикл по строкам ТЧ {} (Кол-во строк: {})", i, rule.TablePart, rows.size()));
   const std::vector<Value> header = HeaderValues(plan, document);
+  BalanceCheck balance_check(plan);
   for (size_t j = 0; j < rows.size(); ++j) {
     const Record& row = rows[j].AsRecord();
     Print(fmt::format("[{}][{}] Данные строки: {}", i, j, ToText(rows[j])));
     std::vector<Value> mapped = MappedValues(plan, document, &row, &header);
     if (plan.controlled) {
-      if (auto checked = CheckBalance(plan, document, &row, mapped); !checked) {
+      if (auto checked = balance_check.Run(document, &row, mapped); !checked) {
         Print(fmt::format("[{}][{}] Отказ в проведении: Нехватка остатка", i, j));
         return checked;
       }
