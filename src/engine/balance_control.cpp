@@ -84,8 +84,12 @@ std::string ControlledResource(const ObjectMetadata& journal) {
 Result<BalanceGuard> BalanceGuard::Take(const std::string& document, const std::optional<Value>& id) {
   BalanceGuard guard;
   guard.document_ = document;
-  for (const auto& journal : ControlledRegisters())
-    guard.registers_.push_back({journal->Name, ControlledResource(*journal), ControlledDimensions(*journal)});
+  for (const auto& journal : ControlledRegisters()) {
+    std::string resource = ControlledResource(*journal);
+    std::vector<std::string> dimensions = ControlledDimensions(*journal);
+    storage::BalanceQuery query(journal->Name, resource, dimensions);
+    guard.registers_.push_back({journal->Name, std::move(resource), std::move(dimensions), std::move(query)});
+  }
   if (auto read = guard.Read(id, true, guard.sums_); !read) return std::unexpected(read.error());
   return guard;
 }
@@ -114,14 +118,13 @@ Status BalanceGuard::Check(const std::optional<Value>& id) const {
     if (found == sums.end()) continue;
     const std::string& name = journal.name;
     const std::vector<std::string>& dimensions = journal.dimensions;
-    const std::string& resource = journal.resource;
     for (const auto& [key, combination] : found->second) {
       const double decrease = AtStoredPrecision(combination.before - combination.after);
       if (decrease <= 0) continue;
       std::map<std::string, Value> exact;
       for (size_t i = 0; i < dimensions.size() && i < combination.values.size(); ++i)
         exact[dimensions[i]] = combination.values[i];
-      auto balance = storage::MovementBalance(name, resource, exact);
+      auto balance = journal.balance.Read(exact);
       if (!balance) return std::unexpected(balance.error());
       const double now = AtStoredPrecision(*balance);
       if (now >= 0) continue;

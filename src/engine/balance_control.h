@@ -13,6 +13,7 @@
 #include "core/error.h"
 #include "core/value.h"
 #include "metadata/metadata.h"
+#include "storage/balances.h"
 
 namespace vorn {
 
@@ -49,6 +50,7 @@ class BalanceGuard {
     std::string name;
     std::string resource;
     std::vector<std::string> dimensions;
+    storage::BalanceQuery balance;  // of `resource` by exactly `dimensions`
   };
 
   // The documents' sums per combination, added into `sums` as `before` or `after`.

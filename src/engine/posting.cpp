@@ -17,6 +17,7 @@
 #include "engine/expression.h"
 #include "engine/mapping_source.h"
 #include "metadata/registry.h"
+#include "storage/balances.h"
 #include "storage/storage.h"
 
 namespace vorn {
@@ -96,6 +97,7 @@ struct RulePlan {
   std::string resource;
   std::optional<size_t> resource_mapping;
   MappingSource resource_fallback;  // the source read when no mapping fills the resource
+  std::optional<storage::BalanceQuery> balance;  // of a controlled rule: the balance it checks
   MovementLayout layouts[2];        // of a document without a date, with one
 };
 
@@ -148,6 +150,11 @@ RulePlan MakeRulePlan(MovementMetadata rule, int kind, const std::string& docume
     }
   }
   plan.resource_fallback = MappingSource(resource_source, document);
+  if (plan.controlled) {
+    std::vector<std::string> dimensions;
+    for (size_t index : plan.dimensions) dimensions.push_back(plan.keys[index]);
+    plan.balance.emplace(rule.JournalName, plan.resource, std::move(dimensions));
+  }
   plan.rule = std::move(rule);
   plan.layouts[0] = MakeLayout(plan, false);
   plan.layouts[1] = MakeLayout(plan, true);
@@ -303,7 +310,7 @@ class BalanceCheck {
                                      : plan_.resource_fallback.Resolve(document.name, document.data, row);
     const double required =
         AtStoredPrecision(LeadingReal(required_value.IsText() ? required_value.AsText() : ToText(required_value)));
-    const double balance = AtStoredPrecision(storage::GetMovementBalance(journal, plan_.resource, dimensions_));
+    const double balance = AtStoredPrecision(plan_.balance->Read(dimensions_).value_or(0));
     thread_local std::string line;
     line.assign("Проверка остатков '");
     line += journal;

@@ -207,6 +207,32 @@ bool TotalsAnswer(const ObjectMetadata& reg, const std::string& resource, const 
          std::ranges::all_of(filtered, [&](const std::string* name) { return is(*name, &FieldMetadata::IsDimension); });
 }
 
+// The SELECT of a balance of `resource` from register table `table` (or its running totals)
+// under the filter `where` («WHERE "Склад" = ?» or empty).
+std::string BalanceSql(bool from_totals, const std::string& resource, const std::string& table, const std::string& where) {
+  std::string sql;
+  sql.reserve(48 + resource.size() + table.size() + where.size());
+  sql += from_totals ? "SELECT SUM(" : "SELECT SUM(_type * ";
+  AppendQuotedIdentifier(sql, resource);
+  sql += ") FROM ";
+  AppendQuotedIdentifier(sql, from_totals ? RunningTotalsTable(table) : table);
+  sql += ' ';
+  sql += where;
+  return sql;
+}
+
+// Runs a balance SELECT with `params` bound to ?1..?n: 0 when no row matches.
+Result<double> ReadBalance(Connection& conn, const std::string& sql, const std::vector<const Value*>& params) {
+  auto stmt = conn.Prepare(sql);
+  if (!stmt) return std::unexpected(stmt.error());
+  for (size_t i = 0; i < params.size(); ++i)
+    if (auto bound = stmt->Bind(static_cast<int>(i + 1), *params[i]); !bound) return std::unexpected(bound.error());
+  auto step = stmt->Step();
+  if (!step) return std::unexpected(step.error());
+  if (!*step || sqlite3_column_type(stmt->get(), 0) == SQLITE_NULL) return 0.0;
+  return sqlite3_column_double(stmt->get(), 0);
+}
+
 // The balance of `resource` over the movements whose columns equal the values of `dimensions`,
 // an empty value matching null and "" alike (with `skip_empty` an empty value filters
 // nothing): from the running totals when the register keeps them, else SUM(_type * resource)
@@ -235,27 +261,9 @@ Result<double> SumBalance(const std::string& reg, const std::string& resource,
   if (auto opened = scope.Open(); !opened) return std::unexpected(opened.error());
   auto meta = GlobalRegistry().Find(reg);
   const std::string table = meta ? ObjectTableName(reg, meta->Type) : reg;
-  auto sum = [&](bool from_totals) -> Result<double> {
-    std::string sql;
-    sql.reserve(48 + resource.size() + table.size() + where.size());
-    sql += from_totals ? "SELECT SUM(" : "SELECT SUM(_type * ";
-    AppendQuotedIdentifier(sql, resource);
-    sql += ") FROM ";
-    AppendQuotedIdentifier(sql, from_totals ? RunningTotalsTable(table) : table);
-    sql += ' ';
-    sql += where;
-    auto stmt = scope.conn().Prepare(sql);
-    if (!stmt) return std::unexpected(stmt.error());
-    for (size_t i = 0; i < params.size(); ++i)
-      if (auto bound = stmt->Bind(static_cast<int>(i + 1), *params[i]); !bound) return std::unexpected(bound.error());
-    auto step = stmt->Step();
-    if (!step) return std::unexpected(step.error());
-    if (!*step || sqlite3_column_type(stmt->get(), 0) == SQLITE_NULL) return 0.0;
-    return sqlite3_column_double(stmt->get(), 0);
-  };
   if (meta && TotalsAnswer(*meta, resource, filtered))
-    if (auto balance = sum(true)) return balance;
-  return sum(false);
+    if (auto balance = ReadBalance(scope.conn(), BalanceSql(true, resource, table, where), params)) return balance;
+  return ReadBalance(scope.conn(), BalanceSql(false, resource, table, where), params);
 }
 
 }  // namespace
@@ -288,6 +296,39 @@ double GetMovementBalance(const std::string& reg, const std::string& resource,
 Result<double> MovementBalance(const std::string& reg, const std::string& resource,
                                const std::map<std::string, Value>& dimensions) {
   return SumBalance(reg, resource, dimensions, false);
+}
+
+BalanceQuery::BalanceQuery(std::string reg, std::string resource, std::vector<std::string> dimensions)
+    : reg_(std::move(reg)), resource_(std::move(resource)), dimensions_(std::move(dimensions)) {
+  std::ranges::sort(dimensions_);
+  std::string where;
+  std::vector<const std::string*> filtered;
+  for (const auto& name : dimensions_) {
+    where += where.empty() ? "WHERE " : " AND ";
+    AppendQuotedIdentifier(where, name);
+    where += " = ?";
+    filtered.push_back(&name);
+  }
+  auto meta = GlobalRegistry().Find(reg_);
+  const std::string table = meta ? ObjectTableName(reg_, meta->Type) : reg_;
+  if (meta && TotalsAnswer(*meta, resource_, filtered)) totals_sql_ = BalanceSql(true, resource_, table, where);
+  movements_sql_ = BalanceSql(false, resource_, table, where);
+}
+
+Result<double> BalanceQuery::Read(const std::map<std::string, Value>& dimensions) const {
+  std::vector<const Value*> params;
+  params.reserve(dimensions_.size());
+  for (const auto& name : dimensions_) {
+    auto found = dimensions.find(name);
+    if (found == dimensions.end() || Empty(found->second) || dimensions.size() != dimensions_.size())
+      return SumBalance(reg_, resource_, dimensions, false);
+    params.push_back(&found->second);
+  }
+  ReadScope scope;
+  if (auto opened = scope.Open(); !opened) return std::unexpected(opened.error());
+  if (!totals_sql_.empty())
+    if (auto balance = ReadBalance(scope.conn(), totals_sql_, params)) return balance;
+  return ReadBalance(scope.conn(), movements_sql_, params);
 }
 
 Result<std::vector<DimensionSum>> SumDocumentMovements(const std::string& reg, const std::string& resource,

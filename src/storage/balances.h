@@ -21,6 +21,23 @@ class Connection;
 Result<double> MovementBalance(const std::string& reg, const std::string& resource,
                                const std::map<std::string, Value>& dimensions);
 
+// MovementBalance of one register's resource by a fixed set of dimensions, its SQL made
+// once (for the many balances a posting or a balance guard reads). The registry's version
+// of the register is the one of the query's making.
+class BalanceQuery {
+ public:
+  BalanceQuery(std::string reg, std::string resource, std::vector<std::string> dimensions);
+  // MovementBalance(reg, resource, dimensions); `dimensions` normally holds exactly the
+  // query's dimensions, none of them empty (otherwise it is read as MovementBalance reads it).
+  Result<double> Read(const std::map<std::string, Value>& dimensions) const;
+
+ private:
+  std::string reg_, resource_;
+  std::vector<std::string> dimensions_;  // sorted, as a map of them is
+  std::string totals_sql_;               // empty when the running totals cannot answer
+  std::string movements_sql_;
+};
+
 // One combination of a register's dimension values and a sum of a resource over it.
 struct DimensionSum {
   std::vector<Value> values;  // in the order of the dimensions asked for; empty as ""
