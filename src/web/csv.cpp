@@ -37,8 +37,7 @@ class Reader {
 
   Result<std::vector<CSVRecord>> ReadAll() {
     std::vector<CSVRecord> records;
-    // A record per line at most: the list never grows while it is read.
-    records.reserve(std::count(text_.begin(), text_.end(), '\n') + 1);
+    records.reserve(recordsAtMost());
     while (pos_ < text_.size()) {
       if (size_t end = lineEnd(pos_)) {  // an empty line
         pos_ += end;
@@ -58,6 +57,15 @@ class Reader {
   }
 
  private:
+  // A record per line that is not empty at most, so that the list never grows while it is
+  // read; empty lines are not counted, so that a file of line breaks reserves nothing.
+  size_t recordsAtMost() const {
+    size_t lines = 1;
+    for (size_t at = text_.find('\n'); at != std::string_view::npos; at = text_.find('\n', at + 1))
+      if (at + 1 < text_.size() && text_[at + 1] != '\n' && text_[at + 1] != '\r') ++lines;
+    return lines;
+  }
+
   // The length of the line break at `at`: 2 for CR LF, 1 for LF or a CR that ends the
   // text, 0 for anything else.
   size_t lineEnd(size_t at) const {

@@ -73,6 +73,16 @@ TEST(CSV, ReadsWhatSpreadsheetsWrite) {
   }
 }
 
+// Empty lines make no room for records: a file of line breaks must not take memory out of
+// proportion to what it holds.
+TEST(CSV, EmptyLinesReserveNoRecords) {
+  const std::string text = std::string(1'000'000, '\n') + "a;b\r\n\r\n\r\n1;2\n" + std::string(1'000'000, '\n');
+  auto read = ReadCSV(text);
+  ASSERT_TRUE(read) << read.error().message;
+  EXPECT_EQ(*read, (std::vector<CSVRecord>{{"a", "b"}, {"1", "2"}}));
+  EXPECT_LE(read->capacity(), 3u);
+}
+
 // Whatever was read, written again, reads back the same.
 TEST(CSV, ReadRecordsWrittenAgainReadBackTheSame) {
   for (std::string text : {"\"\r\r\n\"", "\"a\rb\";c\r\rd\n", "x\r\r\n\"\r\"\n", " a;\"\r\n\r\"\n"}) {
