@@ -284,12 +284,15 @@ TEST_F(PostingTest, MovementStatementWritesForTheRunsRecord) {
 
 // Many sales of the last units at once: exactly as many succeed as there are units, and the
 // balance never goes below zero. Several rounds, each on fresh stock of its own item, so that
-// a posting that was not serialised would be caught overselling.
+// a posting that was not serialised would be caught overselling. The sales post the registered
+// document, as requests do, so that they share its posting plan from a cold start.
 TEST_F(PostingTest, ConcurrentSalesNeverOversellTheStock) {
   constexpr int kRounds = 20;
   constexpr int kUnits = 10;
   constexpr int kBuyers = 40;
-  auto sale = Metadata("Реализация");
+  const auto registered = GlobalRegistry().Find("Реализация");
+  ASSERT_TRUE(registered);
+  const ObjectMetadata& sale = *registered;
   for (int round = 0; round < kRounds; ++round) {
     std::string name = "Товар " + std::to_string(round);
     int64_t item = MustSave("Номенклатура", {{"Наименование", Value(name)}});
