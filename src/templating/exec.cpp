@@ -2,6 +2,7 @@
 // output. One Executor per render; the Program is only read.
 #include "templating/exec.h"
 
+#include <memory>
 #include <optional>
 
 #include <fmt/format.h>
@@ -62,10 +63,11 @@ enum class Flow { Normal, Break, Continue };
 
 // A value during execution, mostly borrowed rather than copied. A value of the page data
 // or a constant of the template (both outlive the render) is pointed at and holds nothing.
-// A value built during the render (a function's result, a loop counter) is held here; a
-// value inside a built list or record points into it and holds that list or record, whose
-// elements are never changed while it is held. So a ValueRef stays valid wherever it is
-// copied to, for as long as it exists.
+// A value built during the render (a function's result, a loop counter) is held here: a
+// plain value in place, a list or record in shared storage. A value inside a built list or
+// record points into it and shares that storage, whose elements are never changed while it
+// is shared. So a ValueRef stays valid wherever it is copied to, for as long as it exists,
+// and copying one that borrows costs a pointer and at most a reference count.
 class ValueRef {
  public:
   ValueRef() = default;
@@ -75,13 +77,29 @@ class ValueRef {
     ref.safe_html_ = safe_html;
     return ref;
   }
-  static ValueRef Own(Value value, bool safe_html = false) { return ValueRef(std::move(value), safe_html); }
+  static ValueRef Own(Value value, bool safe_html = false) {
+    ValueRef ref;
+    ref.safe_html_ = safe_html;
+    if (value.IsList() || value.IsRecord()) {
+      auto shared = std::make_shared<const Value>(std::move(value));
+      ref.value_ = shared.get();
+      ref.shared_ = std::move(shared);
+    } else {
+      ref.plain_ = std::move(value);
+      ref.value_ = &*ref.plain_;
+    }
+    return ref;
+  }
 
-  ValueRef(const ValueRef& other) : held_(other.held_), safe_html_(other.safe_html_) { Point(other); }
-  ValueRef(ValueRef&& other) noexcept : held_(std::move(other.held_)), safe_html_(other.safe_html_) { Point(other); }
+  ValueRef(const ValueRef& other) : plain_(other.plain_), shared_(other.shared_), safe_html_(other.safe_html_) { Point(other); }
+  ValueRef(ValueRef&& other) noexcept
+      : plain_(std::move(other.plain_)), shared_(std::move(other.shared_)), safe_html_(other.safe_html_) {
+    Point(other);
+  }
   ValueRef& operator=(const ValueRef& other) {
     if (this != &other) {
-      held_ = other.held_;
+      plain_ = other.plain_;
+      shared_ = other.shared_;
       safe_html_ = other.safe_html_;
       Point(other);
     }
@@ -89,7 +107,8 @@ class ValueRef {
   }
   ValueRef& operator=(ValueRef&& other) noexcept {
     if (this != &other) {
-      held_ = std::move(other.held_);
+      plain_ = std::move(other.plain_);
+      shared_ = std::move(other.shared_);
       safe_html_ = other.safe_html_;
       Point(other);
     }
@@ -107,19 +126,20 @@ class ValueRef {
       self.safe_html_ = false;
       return self;
     }
+    // Only a list or record has values inside it, and a held one is in `shared_`.
     ValueRef ref;
     ref.value_ = &inner;
-    if (held_ && (held_->IsList() || held_->IsRecord())) ref.held_ = held_;
+    ref.shared_ = shared_;
     return ref;
   }
 
  private:
-  ValueRef(Value held, bool safe_html) : held_(std::move(held)), value_(&*held_), safe_html_(safe_html) {}
-  // Most references borrow: `held_` is then empty, and copying or dropping one touches no value.
-  void Point(const ValueRef& other) { value_ = other.held_ && other.value_ == &*other.held_ ? &*held_ : other.value_; }
+  // A plain value is held in place, so a copy points at its own.
+  void Point(const ValueRef& other) { value_ = plain_ ? &*plain_ : other.value_; }
 
   static inline const Value kNull;
-  std::optional<Value> held_;
+  std::optional<Value> plain_;           // a plain value built during the render
+  std::shared_ptr<const Value> shared_;  // a list or record built during the render, or the one value_ is inside
   const Value* value_ = &kNull;
   bool safe_html_ = false;
 };
