@@ -16,6 +16,7 @@ Status Registry::Register(const ObjectMetadata& object) {
   if (objects_.contains(object.Name))
     return Fail(fmt::format("объект с именем {} уже зарегистрирован", object.Name));
   objects_.emplace(object.Name, std::make_shared<const ObjectMetadata>(object));
+  Changed();
   return Ok();
 }
 
@@ -63,16 +64,19 @@ void Registry::Clear() {
   }
   std::unique_lock lock(muMenu_);
   menu_.clear();
+  Changed();
 }
 
 void Registry::AddRole(const RoleMetadata& role) {
   std::unique_lock lock(mu_);
   roles_[role.Name] = std::make_shared<const RoleMetadata>(role);
+  Changed();
 }
 
 void Registry::AddUser(const UserMetadata& user) {
   std::unique_lock lock(mu_);
   users_[user.Login] = user;
+  Changed();
 }
 
 std::pair<UserMetadata, bool> Registry::GetUser(const std::string& login) const {
@@ -104,6 +108,7 @@ std::map<std::string, UserMetadata> Registry::Users() const {
 void Registry::SetMenu(std::vector<MenuSection> sections) {
   std::unique_lock lock(muMenu_);
   menu_ = std::move(sections);
+  Changed();
 }
 
 std::vector<MenuSection> Registry::GetMenu() const {

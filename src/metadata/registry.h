@@ -8,6 +8,8 @@
 // storage); no operation holds two locks at once. Objects and roles are handed out as
 // shared read-only records (the registry is filled at start-up and read per request, so
 // a look-up copies nothing); the other returned records are copies.
+#include <atomic>
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
@@ -72,6 +74,10 @@ class Registry {
   void SetMenu(std::vector<MenuSection> sections);
   std::vector<MenuSection> GetMenu() const;
 
+  // Grows with every change of the objects, roles, users or menu: what is derived from
+  // them may be kept while it stays the same.
+  uint64_t Version() const { return version_.load(std::memory_order_acquire); }
+
   void RegisterOperator(const std::string& action_type, Handler handler);
   std::pair<Handler, bool> GetOperator(const std::string& action_type) const;
   void RegisterFunction(const std::string& name, FunctionFunc function);
@@ -89,6 +95,10 @@ class Registry {
 
   mutable std::shared_mutex muMenu_;
   std::vector<MenuSection> menu_;
+
+  // Counted after each change is made, so a reader that saw a version saw that change.
+  void Changed() { version_.fetch_add(1, std::memory_order_release); }
+  std::atomic<uint64_t> version_{0};
 
   mutable std::shared_mutex muLogic_;
   std::unordered_map<std::string, Handler> operators_;

@@ -122,7 +122,7 @@ void handleStartup(const WebRequest& request, httplib::Response& response) {
 void handleDesktop(const WebRequest& request, httplib::Response& response) {
   const std::string& login = request.user_login;
   PrintLine("\n--- ДЕБАГ ДАШБОРДА (ГЕНЕРАЦИЯ ИЗ МЕНЮ) ---");
-  std::string menu = ToJson(MenuValue(filterMenuByAccess(login, GlobalRegistry().GetMenu())));
+  std::string menu = ToJson(UserMenu(login));
   PrintLine("1. Структура меню успешно получена. Размер JSON: " + std::to_string(menu.size()) + " байт");
 
   Record can_create;

@@ -1,5 +1,9 @@
 #include "web/shell.h"
 
+#include <mutex>
+#include <shared_mutex>
+#include <unordered_map>
+
 #include <fmt/format.h>
 
 #include "core/uptime.h"
@@ -67,6 +71,29 @@ Value MenuValue(const std::vector<MenuSection>& sections) {
   return Value(std::move(list));
 }
 
+Value UserMenu(const std::string& login) {
+  // The menus made for the version `made_for`; an older version's are dropped whole.
+  static std::shared_mutex mu;
+  static uint64_t made_for = 0;
+  static std::unordered_map<std::string, Value> menus;
+  // Read before the menu is made: a change during the making leaves it under the older
+  // version, which the next call no longer takes.
+  uint64_t version = GlobalRegistry().Version();
+  {
+    std::shared_lock lock(mu);
+    if (made_for == version)
+      if (auto it = menus.find(login); it != menus.end()) return it->second;
+  }
+  Value menu = MenuValue(filterMenuByAccess(login, GlobalRegistry().GetMenu()));
+  std::unique_lock lock(mu);
+  if (version > made_for) {
+    menus.clear();
+    made_for = version;
+  }
+  if (version == made_for) menus.insert_or_assign(login, menu);
+  return menu;
+}
+
 void renderWithLayout(const WebRequest& request, httplib::Response& response, const std::string& title,
                       const std::string& content_file, const Value& data) {
   std::string system_name = SystemName("VORN");
@@ -88,7 +115,7 @@ void renderWithLayout(const WebRequest& request, httplib::Response& response, co
                 {"CurrentUser", current_user},
                 {"CurrentUserRole", found ? user.Role : std::string()},
                 {"Data", data},
-                {"Menu", MenuValue(filterMenuByAccess(login, GlobalRegistry().GetMenu()))},
+                {"Menu", UserMenu(login)},
                 {"CanSeeSettings", HasAccess(login, "СистемныеКонстанты", "ЧТЕНИЕ")},
                 {"CanSeeBackups", IsAdministrator(login)}};
   std::string html;

@@ -29,6 +29,10 @@ std::string MenuLabel(const std::string& object);
 // The menu as template data and as JSON: records with "Title" and "Items" ("Label", "URL").
 Value MenuValue(const std::vector<MenuSection>& sections);
 
+// MenuValue of the menu `login` may see, made once per user and configuration version:
+// a change of the configuration (menu, objects, roles, users) shows at the next call.
+Value UserMenu(const std::string& login);
+
 // Renders "layout.html" with "sidebar.html" and `content_file` around `data`, status 200
 // unless the caller set one.
 void renderWithLayout(const WebRequest& request, httplib::Response& response, const std::string& title,

@@ -46,6 +46,50 @@ TEST_F(ShellTest, MenuKeepsWhatTheUserMayReadAndPagesThatAreNoObjects) {
   EXPECT_EQ(menu[0].Items.size(), 2u) << "the configured menu is not changed";
 }
 
+// The labels of a menu made by UserMenu, section by section.
+std::vector<std::string> MenuLines(const Value& menu) {
+  std::vector<std::string> out;
+  for (const auto& section : menu.AsList()) {
+    std::string line = Get(section.AsRecord(), "Title").AsText() + ":";
+    for (const auto& item : Get(section.AsRecord(), "Items").AsList()) line += " " + Get(item.AsRecord(), "Label").AsText();
+    out.push_back(line);
+  }
+  return out;
+}
+
+TEST_F(ShellTest, KeptMenusFollowEveryChangeOfTheConfiguration) {
+  Registry& r = GlobalRegistry();
+  r.SetMenu({{"Склад", {{"Товары", "/list/Товары"}, {"Сотрудники", "/list/Сотрудники"}}}});
+  EXPECT_EQ(MenuLines(UserMenu("sklad")), (std::vector<std::string>{"Склад: Товары"}));
+  EXPECT_EQ(MenuLines(UserMenu("boss")), (std::vector<std::string>{"Склад: Товары Сотрудники"}));
+  EXPECT_EQ(MenuLines(UserMenu("sklad")), (std::vector<std::string>{"Склад: Товары"})) << "kept per user";
+
+  r.SetMenu({{"Кадры", {{"Сотрудники", "/list/Сотрудники"}, {"Главная", "/desktop"}}}});
+  EXPECT_EQ(MenuLines(UserMenu("sklad")), (std::vector<std::string>{"Кадры: Главная"})) << "a new menu";
+  r.AddRole(RoleMetadata{"Кладовщик", {{"Товары", {"ЧТЕНИЕ"}}, {"Сотрудники", {"ЧТЕНИЕ"}}}, {}});
+  EXPECT_EQ(MenuLines(UserMenu("sklad")), (std::vector<std::string>{"Кадры: Сотрудники Главная"})) << "a role's new right";
+  r.AddUser(UserMetadata{"sklad", "x", "Иван Петров", "", "", "Нет такой роли"});
+  EXPECT_EQ(MenuLines(UserMenu("sklad")), (std::vector<std::string>{"Кадры: Главная"})) << "a user's new role";
+  r.Clear();
+  ObjectMetadata o;
+  o.Name = "Товары";
+  o.Type = object_type::kCollection;
+  ASSERT_TRUE(r.Register(o));
+  r.SetMenu({{"Склад", {{"Товары", "/list/Товары"}, {"Сотрудники", "/list/Сотрудники"}}}});
+  EXPECT_EQ(MenuLines(UserMenu("sklad")), (std::vector<std::string>{"Склад: Сотрудники"}))
+      << "an object no longer registered is a page anyone sees";
+}
+
+TEST_F(ShellTest, PagesShowAnEditedMenuAtOnce) {
+  httplib::Request http;
+  for (const char* label : {"Первое меню", "Второе меню"}) {
+    GlobalRegistry().SetMenu({{"Раздел", {{label, "/list/Товары"}}}});
+    httplib::Response page;
+    renderWithLayout(WebRequest{http, "sklad"}, page, "Главная", "form.html", Value(Record{}));
+    EXPECT_NE(page.body.find(std::string("<span>") + label + "</span>"), std::string::npos) << label;
+  }
+}
+
 TEST_F(ShellTest, SystemNameComesFromTheSettingDefault) {
   EXPECT_EQ(SystemName("VORN"), "VORN");
   ObjectMetadata settings;
