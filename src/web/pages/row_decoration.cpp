@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <map>
 #include <optional>
-#include <set>
 
 #include <fmt/format.h>
 
@@ -48,36 +47,31 @@ std::optional<std::string> DocumentLink(const Record& record, const Value& value
 class RowDecorator {
  public:
   RowDecorator(const ObjectMetadata& object, const std::vector<std::string>& amount_fragments)
-      : object_(object), amount_fragments_(amount_fragments) {
-    for (const auto& field : object.Fields) {
-      if (field.Type == data_type::kFile) files_.insert(field.Name);
-      if (field.Type == data_type::kDate || field.Type == data_type::kDateTime || field.Type == data_type::kBool)
-        typed_[field.Name] = field.Type;
-    }
-  }
+      : object_(object), amount_fragments_(amount_fragments) {}
 
   void Decorate(Record& record) {
     Record markup;
     // Whether the row is a group, read before its flags are turned into words.
     record["_is_group"] = Value(FlagIsSet(Get(record, "ЭтоГруппа")));
     for (auto& [key, value] : record) {
-      if (key == "_children") {
+      const KeyKind& kind = KindOf(key);
+      if (kind.children) {
         // The rows of a tree are shown like the rows above them.
         if (value.IsList())
           for (Value& child : value.AsList())
             if (child.IsRecord()) Decorate(child.AsRecord());
         continue;
       }
-      if (auto type = typed_.find(key); type != typed_.end()) {
-        if (type->second == data_type::kBool) {
+      if (!kind.typed.empty()) {
+        if (kind.typed == data_type::kBool) {
           value = Value(FlagIsSet(value) ? "Да" : "Нет");
         } else if (value.IsText() && !value.AsText().empty()) {
           std::string shown = formatDateForUI(value);
-          value = Value(type->second == data_type::kDate ? DateOnlyDisplay(shown) : shown);
+          value = Value(kind.typed == data_type::kDate ? DateOnlyDisplay(shown) : shown);
         }
         continue;
       }
-      if (key == "Номер" && object_.Type == object_type::kDocument && record.contains("_posted")) {
+      if (kind.document_number && record.contains("_posted")) {
         std::string text = ToText(value);
         if (!text.empty() && text != "<nil>") {
           value = Value(NumberMarkup(value, IsPosted(Get(record, "_posted"))));
@@ -85,18 +79,19 @@ class RowDecorator {
         }
         continue;
       }
-      if (files_.contains(key)) {
+      if (kind.file) {
         value = Value(FileMarkup(value));
         markup[key] = Value(true);
         continue;
       }
-      if (key == "Документ") {
+      if (kind.document_link) {
         if (auto link = DocumentLink(record, value)) {
           value = Value(*link);
           markup[key] = Value(true);
+          continue;
         }
       }
-      if (!markup.contains(key) && isAmount(key)) {
+      if (kind.amount) {
         std::string text = ToText(value);
         if (!text.empty() && text != "<nil>") {
           std::replace(text.begin(), text.end(), ',', '.');
@@ -108,18 +103,37 @@ class RowDecorator {
   }
 
  private:
-  // The rows repeat the same keys: each is lower-cased and searched once.
-  bool isAmount(const std::string& key) {
-    auto known = amount_keys_.find(key);
-    if (known == amount_keys_.end()) known = amount_keys_.emplace(key, KeyHasFragment(key, amount_fragments_)).first;
-    return known->second;
+  // How the values under one key are shown.
+  struct KeyKind {
+    bool children = false;         // "_children": rows one level deeper
+    std::string typed;             // a date, date-time or flag field: its type
+    bool document_number = false;  // "Номер" of a document
+    bool file = false;             // a file field
+    bool document_link = false;    // "Документ" of a register row
+    bool amount = false;           // names an amount
+  };
+
+  // The rows repeat the same keys: each is worked out once.
+  const KeyKind& KindOf(const std::string& key) {
+    auto known = kinds_.find(key);
+    if (known != kinds_.end()) return known->second;
+    KeyKind kind;
+    kind.children = key == "_children";
+    for (const auto& field : object_.Fields) {
+      if (field.Name != key) continue;
+      if (field.Type == data_type::kFile) kind.file = true;
+      if (field.Type == data_type::kDate || field.Type == data_type::kDateTime || field.Type == data_type::kBool)
+        kind.typed = field.Type;
+    }
+    kind.document_number = key == "Номер" && object_.Type == object_type::kDocument;
+    kind.document_link = key == "Документ";
+    kind.amount = KeyHasFragment(key, amount_fragments_);
+    return kinds_.emplace(key, std::move(kind)).first->second;
   }
 
   const ObjectMetadata& object_;
   const std::vector<std::string>& amount_fragments_;
-  std::set<std::string> files_;
-  std::map<std::string, std::string> typed_;  // dates and flags, shown as people read them
-  std::map<std::string, bool, std::less<>> amount_keys_;
+  std::map<std::string, KeyKind, std::less<>> kinds_;
 };
 
 }  // namespace
