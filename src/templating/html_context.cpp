@@ -538,24 +538,22 @@ constexpr std::array<std::array<char, 3>, 256> kPercentEncoded = [] {
 // existing %XX escapes are kept.
 void AppendUrlEscaped(std::string& out, std::string_view s, bool normalize) {
   const auto& kept = normalize ? kUrlNormalized : kUrlUnreserved;
-  auto keep = [&](size_t i) {
+  // Room for the longest form, every byte encoded, written in one pass and cut to size.
+  const size_t at = out.size();
+  out.resize(at + 3 * s.size());
+  char* const start = out.data();
+  char* p = start + at;
+  for (size_t i = 0; i < s.size(); ++i) {
     unsigned char c = s[i];
-    return kept[c] || (normalize && c == '%' && i + 2 < s.size() && std::isxdigit(static_cast<unsigned char>(s[i + 1])) &&
-                       std::isxdigit(static_cast<unsigned char>(s[i + 2])));
-  };
-  size_t i = 0;
-  while (i < s.size()) {
-    size_t run = i;
-    while (i < s.size() && keep(i)) ++i;
-    out.append(s.data() + run, i - run);
-    run = i;
-    while (i < s.size() && !keep(i)) ++i;
-    // The run of bytes to encode is written in one step: Cyrillic text is all of them.
-    size_t at = out.size();
-    out.resize(at + 3 * (i - run));
-    char* p = out.data() + at;
-    for (size_t k = run; k < i; ++k, p += 3) std::memcpy(p, kPercentEncoded[static_cast<unsigned char>(s[k])].data(), 3);
+    if (kept[c] || (normalize && c == '%' && i + 2 < s.size() && std::isxdigit(static_cast<unsigned char>(s[i + 1])) &&
+                    std::isxdigit(static_cast<unsigned char>(s[i + 2])))) {
+      *p++ = static_cast<char>(c);
+    } else {
+      std::memcpy(p, kPercentEncoded[c].data(), 3);
+      p += 3;
+    }
   }
+  out.resize(static_cast<size_t>(p - start));
 }
 
 // A URL in a quoted attribute value. Its percent-encoded form holds no byte that the
