@@ -18,8 +18,8 @@ namespace vorn::web {
 
 std::string SystemName(const std::string& fallback) {
   std::string name = fallback;
-  for (const auto& object : GlobalRegistry().GetAllByType(object_type::kSetting))
-    for (const auto& field : object.Fields)
+  for (const auto& object : GlobalRegistry().FindAllByType(object_type::kSetting))
+    for (const auto& field : object->Fields)
       if (field.Name == "НазваниеСистемы" && field.Default) name = ToText(*field.Default);
   return name;
 }
