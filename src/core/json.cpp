@@ -64,7 +64,7 @@ class ValueBuilder {
   // Places the value in the open container (or as the whole), unless it lies too deep.
   // Nothing is placed when it lies too deep: its container, at the deepest level allowed, is
   // noted instead, as long as that container stays part of the result.
-  Value* place(Value value) {
+  Value* place(Value&& value) {
     if (depth_ != open_.size()) return nullptr;  // within a skipped container
     if (open_.empty()) {
       root_ = std::move(value);
@@ -76,16 +76,18 @@ class ValueBuilder {
       return nullptr;
     }
     if (parent.IsList()) return &parent.AsList().emplace_back(std::move(value));
-    Value& slot = parent.AsRecord()[key_];
-    if (!too_deep_.empty()) forgetTooDeep(slot);
-    slot = std::move(value);
-    return &slot;
+    // The key moves into the record; a repeated one finds its earlier slot.
+    auto [slot, added] = parent.AsRecord().try_emplace(std::move(key_), std::move(value));
+    if (added) return &slot->second;
+    if (!too_deep_.empty()) forgetTooDeep(slot->second);
+    slot->second = std::move(value);
+    return &slot->second;
   }
-  bool put(Value value) {
+  bool put(Value&& value) {
     place(std::move(value));
     return true;
   }
-  bool open(Value container) {
+  bool open(Value&& container) {
     if (Value* placed = place(std::move(container))) open_.push_back(*placed);
     ++depth_;
     return true;
