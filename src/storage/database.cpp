@@ -11,6 +11,7 @@
 #include <fmt/format.h>
 
 #include "core/datetime.h"
+#include "storage/sql_text.h"
 
 namespace vorn::storage {
 namespace {
@@ -353,6 +354,19 @@ Result<std::vector<Record>> Connection::Select(const std::string& sql, const std
   if (!stmt) return std::unexpected(stmt.error());
   if (auto bound = stmt->Bind(params); !bound) return std::unexpected(bound.error());
   return stmt->scanRows();
+}
+
+Result<int64_t> Connection::DeleteAllRows(const std::string& table) {
+  // The row hook would turn off SQLite's shortcut that empties a table without visiting its
+  // rows: it is lifted for this statement, and the rows the statement reports deleted are
+  // noted at once.
+  std::string sql = "DELETE FROM ";
+  AppendQuotedIdentifier(sql, table);
+  if (totals_) sqlite3_preupdate_hook(db_, nullptr, nullptr);
+  auto deleted = Execute(sql);
+  if (totals_) sqlite3_preupdate_hook(db_, &Connection::OnRowChange, this);
+  if (deleted && totals_) changes_.Add(table, -*deleted);
+  return deleted;
 }
 
 Status Connection::ExecuteBatch(const char* sql) {

@@ -80,6 +80,8 @@ class Connection {
   Result<std::vector<Record>> Select(const std::string& sql, const std::vector<Value>& params = {});
   // Runs a fixed SQL text (may hold several statements), no parameters.
   Status ExecuteBatch(const char* sql);
+  // Deletes every row of `table` (a name, unquoted); returns how many there were.
+  Result<int64_t> DeleteAllRows(const std::string& table);
 
   // Reports the row changes of this connection's commits to `totals` (set once, right
   // after opening, before any statement).

@@ -470,11 +470,11 @@ Status ClearTable(const std::string& object) {
   std::vector<std::string> tables;
   for (const auto& part : info.meta->TableParts) {
     const std::string table = TablePartTableName(object, part.Name);
-    if (auto cleared = conn.Execute(fmt::format("DELETE FROM {}", QuoteIdentifier(table))); !cleared)
+    if (auto cleared = conn.DeleteAllRows(table); !cleared)
       return std::unexpected(Wrap(fmt::format("ошибка очистки табличной части {}", table), cleared.error()));
     tables.push_back(table);
   }
-  if (auto cleared = conn.Execute(fmt::format("DELETE FROM {}", QuoteIdentifier(info.Table()))); !cleared)
+  if (auto cleared = conn.DeleteAllRows(info.Table()); !cleared)
     return std::unexpected(Wrap(fmt::format("ошибка очистки таблицы {}", object), cleared.error()));
   tables.push_back(info.Table());
   for (const auto& table : tables)

@@ -55,7 +55,19 @@ TEST_F(ListTotalsTest, EveryKindOfWriteLeavesExactTotals) {
       {"deleted record", [] { ASSERT_TRUE(storage::DeleteByID("Товары", Value(int64_t{2}))); }},
       {"statement deleting some", [] { ASSERT_TRUE(storage::Exec(R"(DELETE FROM "Товары" WHERE id > ?)", {Value(int64_t{3})})); }},
       {"statement deleting all", [] { ASSERT_TRUE(storage::QueryRaw(R"(DELETE FROM "Товары")")); }},
-      {"cleared table", [] { ASSERT_TRUE(storage::ClearTable("Товары")); }},
+      {"cleared table",
+       [] {
+         for (const char* name : {"x6", "x7", "y"}) ASSERT_TRUE(storage::Save("Товары", {{"Наименование", Value(name)}}));
+         ASSERT_TRUE(storage::ClearTable("Товары"));
+       }},
+      {"cleared table within a transaction rolled back",
+       [] {
+         ASSERT_TRUE(storage::Save("Товары", {{"Наименование", Value("x8")}}));
+         EXPECT_FALSE(storage::WithTransaction([]() -> Status {
+           EXPECT_TRUE(storage::ClearTable("Товары"));
+           return Fail("отмена");
+         }));
+       }},
       {"replace of an existing id",
        [] { ASSERT_TRUE(storage::QueryRaw(R"(INSERT OR REPLACE INTO "Товары" (id, "Наименование") VALUES (1, 'x'))")); }},
       {"several writes in one transaction, one failing",
