@@ -394,13 +394,21 @@ Result<std::optional<Record>> FindByID(const std::string& object, const Value& i
 Result<std::optional<Record>> ReadDocumentState(const std::string& table, const Value& id) {
   ReadScope scope;
   if (auto opened = scope.Open(); !opened) return std::unexpected(opened.error());
-  auto stmt = scope.conn().Prepare("SELECT id, _posted FROM " + QuoteIdentifier(table) + " WHERE id = ?");
+  std::string sql;
+  sql.reserve(40 + table.size());
+  sql += "SELECT id, _posted FROM ";
+  AppendQuotedIdentifier(sql, table);
+  sql += " WHERE id = ?";
+  auto stmt = scope.conn().Prepare(sql);
   if (!stmt) return std::unexpected(stmt.error());
   if (auto bound = stmt->Bind(1, id); !bound) return std::unexpected(bound.error());
   auto row = stmt->Step();
   if (!row) return std::unexpected(row.error());
   if (!*row) return std::nullopt;
-  return Record{{"id", stmt->Column(0)}, {"_posted", stmt->Column(1)}};
+  Record state;
+  state.emplace_hint(state.end(), "_posted", stmt->Column(1));
+  state.emplace_hint(state.end(), "id", stmt->Column(0));
+  return state;
 }
 
 std::optional<int64_t> getIDByName(const std::string& object, const std::string& name) {
