@@ -125,8 +125,10 @@ class Reader {
       char c = text_[pos_];
       if (c == kQuote) {
         if (pos_ + 1 < text_.size() && text_[pos_ + 1] == kQuote) {
-          cell += kQuote;
-          pos_ += 2;
+          // The doubled quote goes in as one, with the run after it.
+          const size_t run_end = FindStop(text_, pos_ + 2, kQuotedStops);
+          cell.append(text_.substr(pos_ + 1, run_end - pos_ - 1));
+          pos_ = run_end;
           continue;
         }
         ++pos_;
