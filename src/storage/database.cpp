@@ -356,16 +356,30 @@ Result<std::vector<Record>> Connection::Select(const std::string& sql, const std
   return stmt->scanRows();
 }
 
+// Whether deleting the rows of `table` may change other rows too (a trigger on it, a foreign
+// key pointing at it) or reach a temporary table of that name instead.
+bool Connection::DeleteReachesBeyond(const std::string& table) {
+  auto found = Select(
+      "SELECT 1 FROM sqlite_master WHERE type = 'trigger' AND tbl_name = ?1 COLLATE NOCASE"
+      " UNION ALL SELECT 1 FROM sqlite_temp_master WHERE tbl_name = ?1 COLLATE NOCASE"
+      " UNION ALL SELECT 1 FROM sqlite_master AS t, pragma_foreign_key_list(t.name) AS f"
+      " WHERE t.type = 'table' AND f.\"table\" = ?1 COLLATE NOCASE LIMIT 1",
+      {Value(table)});
+  return !found || !found->empty();
+}
+
 Result<int64_t> Connection::DeleteAllRows(const std::string& table) {
-  // The row hook would turn off SQLite's shortcut that empties a table without visiting its
-  // rows: it is lifted for this statement, and the rows the statement reports deleted are
-  // noted at once.
   std::string sql = "DELETE FROM ";
   AppendQuotedIdentifier(sql, table);
-  if (totals_) sqlite3_preupdate_hook(db_, nullptr, nullptr);
+  // The row hook would turn off SQLite's shortcut that empties a table without visiting its
+  // rows. It is lifted only where the statement's own count tells every change: inside a
+  // transaction (a statement committing on its own is reported by the commit hook before
+  // its count is known) and where nothing beyond the table's rows is deleted or written.
+  if (!totals_ || sqlite3_get_autocommit(db_) || DeleteReachesBeyond(table)) return Execute(sql);
+  sqlite3_preupdate_hook(db_, nullptr, nullptr);
   auto deleted = Execute(sql);
-  if (totals_) sqlite3_preupdate_hook(db_, &Connection::OnRowChange, this);
-  if (deleted && totals_) changes_.Add(table, -*deleted);
+  sqlite3_preupdate_hook(db_, &Connection::OnRowChange, this);
+  if (deleted) changes_.Add(table, -*deleted);
   return deleted;
 }
 

@@ -101,6 +101,7 @@ class Connection {
   void Trim();
   static void OnRowChange(void* self, sqlite3* db, int op, const char* database, const char* table, sqlite3_int64,
                           sqlite3_int64);
+  bool DeleteReachesBeyond(const std::string& table);
   static int OnCommit(void* self);
   static void OnRollback(void* self);
   sqlite3* db_;

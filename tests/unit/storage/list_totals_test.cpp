@@ -6,6 +6,7 @@
 #include <functional>
 #include <thread>
 
+#include "storage/database.h"
 #include "storage_fixture.h"
 
 namespace vorn::test {
@@ -105,6 +106,54 @@ TEST_F(ListTotalsTest, EveryKindOfWriteLeavesExactTotals) {
     EXPECT_EQ(Total("Склады"), Counted("Склады"));
   }
 }
+
+// Emptying a table may change rows elsewhere (a trigger written in the configuration's SQL,
+// a foreign key with ON DELETE) or be run on a connection outside a transaction: every
+// table's total stays exact.
+struct EmptyingCase {
+  const char* name;
+  std::vector<const char*> setup;  // SQL run before the table is emptied
+  bool own_connection = false;     // emptied on a pooled connection in autocommit mode
+  friend void PrintTo(const EmptyingCase& c, std::ostream* out) { *out << c.name; }
+};
+
+class EmptyingTableTotalsTest : public ListTotalsTest, public testing::WithParamInterface<EmptyingCase> {};
+
+TEST_P(EmptyingTableTotalsTest, KeepsEveryTotalExact) {
+  for (const char* sql : GetParam().setup) ASSERT_TRUE(storage::QueryRaw(sql)) << sql;
+  EXPECT_EQ(Total("Товары"), Counted("Товары"));
+  EXPECT_EQ(Total("Склады"), Counted("Склады"));
+  if (GetParam().own_connection) {
+    auto lease = storage::CurrentDatabase()->Acquire();
+    ASSERT_TRUE(lease);
+    ASSERT_TRUE((**lease).DeleteAllRows("Товары"));
+  } else {
+    ASSERT_TRUE(storage::ClearTable("Товары"));
+  }
+  EXPECT_EQ(Total("Товары"), Counted("Товары"));
+  EXPECT_EQ(Total("Склады"), Counted("Склады"));
+  MustSave("Товары", {{"Наименование", Value("после")}});
+  EXPECT_EQ(Total("Товары"), Counted("Товары"));
+  EXPECT_EQ(Total("Склады"), Counted("Склады"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, EmptyingTableTotalsTest,
+    testing::Values(
+        EmptyingCase{"trigger",
+                     {R"(CREATE TRIGGER "журнал" AFTER DELETE ON "Товары" BEGIN )"
+                      R"(INSERT INTO "Склады" ("Наименование") VALUES (OLD."Наименование"); END)"}},
+        EmptyingCase{"temporary_trigger",
+                     {R"(CREATE TEMP TRIGGER "журнал" AFTER DELETE ON "Товары" BEGIN )"
+                      R"(DELETE FROM "Склады" WHERE id = OLD.id; END)",
+                      R"(INSERT INTO "Склады" ("Наименование") VALUES ('С1'), ('С2'), ('С3'))"}},
+        EmptyingCase{"foreign_key",
+                     {R"(DROP TABLE "Склады")",
+                      R"(CREATE TABLE "Склады" (id INTEGER PRIMARY KEY, "Наименование" TEXT, )"
+                      R"("Товар" INTEGER REFERENCES "Товары" (id) ON DELETE CASCADE))",
+                      R"(INSERT INTO "Склады" ("Наименование", "Товар") VALUES ('С1', 1), ('С2', 2), ('С3', NULL))"}},
+        EmptyingCase{"outside_a_transaction", {}, true}),
+    [](const testing::TestParamInfo<EmptyingCase>& info) { return std::string(info.param.name); });
 
 TEST_F(ListTotalsTest, AWriteMovesOnlyItsOwnTablesTotalWithoutCountingAgain) {
   EXPECT_EQ(Total("Товары"), 5);
