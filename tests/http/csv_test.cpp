@@ -536,6 +536,26 @@ TEST_F(CSVTest, ReplaceLeavesExactlyTheFileNumberedFromOne) {
   EXPECT_EQ(Get(storage::ListFlat("Товары").value()[1], "Цена"), Value(1000000.0));
 }
 
+// A replace that changes another table too (here a trigger written in the configuration's
+// SQL) leaves the list pages of both tables counted right.
+TEST_F(CSVTest, ReplaceLeavesEveryListPageCountedRight) {
+  std::vector<Record> goods;
+  for (int i = 1; i <= 21; ++i) goods.push_back({{"Наименование", Value("Старый " + std::to_string(i))}});
+  InsertGoods(goods);
+  ASSERT_TRUE(storage::QueryRaw(R"(CREATE TRIGGER "журнал" AFTER DELETE ON "Товары" BEGIN )"
+                                R"(INSERT INTO "Заказ" ("Номер") VALUES (OLD."Наименование"); END)"));
+  auto total_pages = [&](const std::string& object) {
+    const std::string body = Page("/list/" + object).body;
+    const size_t at = body.find("data-total-pages=\"");
+    return at == std::string::npos ? std::string("?") : body.substr(at + 18, body.find('"', at + 18) - at - 18);
+  };
+  EXPECT_EQ(total_pages("Товары"), "2");
+  EXPECT_EQ(total_pages("Заказ"), "1");
+  EXPECT_EQ(Import("Товары", "replace", "Наименование\nНовый\n").body, R"({"count":1,"success":true})");
+  EXPECT_EQ(total_pages("Товары"), "1");
+  EXPECT_EQ(total_pages("Заказ"), "2");
+}
+
 TEST_F(CSVTest, ShuffledHierarchyImportsOverSeveralPasses) {
   InsertFolders();
   const auto before = Folders();
