@@ -376,9 +376,13 @@ Result<int64_t> Connection::DeleteAllRows(const std::string& table) {
   // transaction (a statement committing on its own is reported by the commit hook before
   // its count is known) and where nothing beyond the table's rows is deleted or written.
   if (!totals_ || sqlite3_get_autocommit(db_) || DeleteReachesBeyond(table)) return Execute(sql);
+  // The hook is put back however the statement ends, a throw from within it included.
+  struct HookPutBack {
+    Connection& conn;
+    ~HookPutBack() { sqlite3_preupdate_hook(conn.db_, &Connection::OnRowChange, &conn); }
+  } put_back{*this};
   sqlite3_preupdate_hook(db_, nullptr, nullptr);
   auto deleted = Execute(sql);
-  sqlite3_preupdate_hook(db_, &Connection::OnRowChange, this);
   if (deleted) changes_.Add(table, -*deleted);
   return deleted;
 }
