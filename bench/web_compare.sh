@@ -3,7 +3,9 @@
 # wrk over loopback: a 20-row list page and a form page, for the administrator and for the
 # manager (whose invoices a row filter restricts), at 8 and 64 connections, DURATION
 # seconds each (5 by default). Prints requests per second, p50 and p99 latency and each
-# page's throughput as a ratio to the hello-world server at the same connection count.
+# page's throughput as a ratio to the hello-world server at the same connection count; beside
+# each page, the same hello-world server answering a body of that page's size ("sized"), the
+# library's own limit for a response that large.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 BUILD_DIR=${BUILD_DIR:-build}
@@ -48,7 +50,11 @@ for connections in 8 64; do
   for page in "list admin|/list/СчетНаОплату|$admin" "form admin|/form/СчетНаОплату/5|$admin" \
               "list manager|/list/СчетНаОплату|$manager" "form manager|/form/СчетНаОплату/1|$manager"; do
     IFS='|' read -r name path cookie <<<"$page"
-    read -r rps p50 p99 < <(measure "http://127.0.0.1:$vorn$(percent_encode "$path")" "$connections" "$cookie")
+    url="http://127.0.0.1:$vorn$(percent_encode "$path")"
+    bytes=$(curl -s -o /dev/null -w '%{size_download}' -H "Cookie: vorn_session=$cookie" "$url")
+    read -r rps p50 p99 < <(measure "$url" "$connections" "$cookie")
     printf '%-22s %5s %10s %9s %9s %8.2f\n' "$name" "$connections" "$rps" "$p50" "$p99" "$(echo "$rps / $base" | bc -l)"
+    read -r rps p50 p99 < <(measure "http://127.0.0.1:$hello/sized?bytes=$bytes" "$connections")
+    printf '%-22s %5s %10s %9s %9s %8.2f\n' "  sized $bytes B" "$connections" "$rps" "$p50" "$p99" "$(echo "$rps / $base" | bc -l)"
   done
 done

@@ -3,8 +3,11 @@
 // and beside it a server of the same library and settings whose only route answers
 // "Hello, World!"; it fills 10,000 invoices (the manager's own every tenth), signs in the
 // administrator and the manager, prints "vorn PORT", "hello PORT", "admin COOKIE",
-// "manager COOKIE" and serves until killed, its log going to VORN_BENCH_LOG (/dev/null
+// "manager COOKIE" and serves until killed (the hello-world server also answers /sized?bytes=N
+// with a body of N bytes), its log going to VORN_BENCH_LOG (/dev/null
 // when unset; /dev/tty under `script` measures a console).
+#include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <iostream>
 #include <thread>
@@ -77,6 +80,13 @@ int Main() {
   web::RegisterRoutes(routes);
   hello.Handle("/", [](const web::WebRequest&, httplib::Response& response) {
     response.set_content("Hello, World!", "text/plain");
+  });
+  // The same server answering a body of ?bytes=N: the library's limit for a response as large
+  // as a page, whatever the page does to make it.
+  hello.Handle("/sized", [](const web::WebRequest& request, httplib::Response& response) {
+    static const std::string body(1 << 20, 'x');
+    size_t bytes = std::min<size_t>(std::strtoull(request.http.get_param_value("bytes").c_str(), nullptr, 10), body.size());
+    response.set_content(body.data(), bytes, "text/html; charset=utf-8");
   });
   static std::thread vorn_thread, hello_thread;
   static std::unique_ptr<web::WebServer> vorn_server, hello_server;
