@@ -225,8 +225,16 @@ std::string BalanceSql(bool from_totals, const std::string& resource, const std:
 Result<double> ReadBalance(Connection& conn, const std::string& sql, const std::vector<const Value*>& params) {
   auto stmt = conn.Prepare(sql);
   if (!stmt) return std::unexpected(stmt.error());
-  for (size_t i = 0; i < params.size(); ++i)
-    if (auto bound = stmt->Bind(static_cast<int>(i + 1), *params[i]); !bound) return std::unexpected(bound.error());
+  for (size_t i = 0; i < params.size(); ++i) {
+    // A dimension value is compared in the form the movements store it in (a date typed as
+    // «25.12.2025 14:30» is stored as «2025-12-25 14:30:00»).
+    const Value& value = *params[i];
+    std::optional<std::string> stored = value.IsText() ? StorageDateTime(value.AsText()) : std::nullopt;
+    if (auto bound = stored ? stmt->Bind(static_cast<int>(i + 1), Value(std::move(*stored)))
+                            : stmt->Bind(static_cast<int>(i + 1), value);
+        !bound)
+      return std::unexpected(bound.error());
+  }
   auto step = stmt->Step();
   if (!step) return std::unexpected(step.error());
   if (!*step || sqlite3_column_type(stmt->get(), 0) == SQLITE_NULL) return 0.0;

@@ -39,9 +39,10 @@ class PostingTest : public DatabaseTest {
             {"Сумма", Value(1500.0)},
             {"Товары", Rows(std::move(lines))}};
   }
-  Status Post(const std::string& document, const Record& data) {
+  Status Post(const std::string& document, const Record& data) { return Post(Metadata(document), data); }
+  Status Post(const ObjectMetadata& document, const Record& data) {
     ::testing::internal::CaptureStdout();
-    auto posted = ExecutePosting(data, Metadata(document));
+    auto posted = ExecutePosting(data, document);
     output = ::testing::internal::GetCapturedStdout();
     return posted;
   }
@@ -103,6 +104,34 @@ TEST_F(PostingTest, AStorageErrorRollsThePostingBack) {
   ::testing::internal::GetCapturedStdout();
   ASSERT_FALSE(failed);
   EXPECT_EQ(Stock(), (std::vector<std::string>{"1 Стол 5"}));
+}
+
+// A date typed as «01.05.2024 10:30» is written to the register in its stored form; a balance,
+// the one an outflow is checked against too, is read for that same stored form.
+TEST_F(PostingTest, ADateDimensionIsCheckedAsTheMovementsStoreIt) {
+  auto batches = Object("Партии", object_type::kRegister,
+                        {Dimension("Товар"), Dimension("Партия", data_type::kDateTime), Resource("Количество"),
+                         Field("Дата", data_type::kDateTime), Field("Документ", data_type::kString)});
+  batches.ForbiddenNegative = true;
+  Define({batches});
+  auto receipt = Metadata("Поступление");
+  auto sale = Metadata("Реализация");
+  const std::map<std::string, std::string> mappings{
+      {"Товар", "Товары.Товар"}, {"Партия", "Дата"}, {"Количество", "Товары.Количество"}};
+  receipt.Movements = {Movement("Партии", "ПРИХОД", mappings)};
+  sale.Movements = {Movement("Партии", "РАСХОД", mappings)};
+  Record data = Document(1, {Line(table, 5)});
+  data["Дата"] = Value("01.05.2024 10:30");
+  auto received = Post(receipt, data);
+  ASSERT_TRUE(received) << received.error().message;
+  data["Товары"] = Rows({Line(table, 2)});
+  auto sold = Post(sale, data);
+  ASSERT_TRUE(sold) << sold.error().message;
+  EXPECT_THAT(output, HasSubstr("Требуется: 2, Имеется: 5. Измерения: map[Партия:01.05.2024 10:30 Товар:Стол]"));
+  // A balance asked for by the date as typed or as stored.
+  for (const char* batch : {"01.05.2024 10:30", "2024-05-01 10:30:00"})
+    EXPECT_EQ(storage::GetJournalBalance("Партии", "Количество", {{"Товар", Value("Стол")}, {"Партия", Value(batch)}}), 3)
+        << batch;
 }
 
 TEST_F(PostingTest, UnpostingRemovesTheDocumentsMovementsOnly) {
