@@ -22,7 +22,7 @@ Status CheckPayment(const Value& data, const ObjectMetadata& object) {
   return Ok();
 }
 
-Status RunRules(const std::string& event, const Value& data, const ObjectMetadata& object,
+Status RunRules(std::string_view event, const Value& data, const ObjectMetadata& object,
                 const std::vector<std::string>& user) {
   if (event == "ПЕРЕД_СОХРАНЕНИЕМ" || event == "ПРИ_СОХРАНЕНИИ") {
     if (auto checked = checkAndFixKopecks(data, object); !checked) return checked;
@@ -49,7 +49,7 @@ Status RunRules(const std::string& event, const Value& data, const ObjectMetadat
 
 }  // namespace
 
-Status ExecuteLogic(const std::string& event, const Value& data, const ObjectMetadata& object,
+Status ExecuteLogic(std::string_view event, const Value& data, const ObjectMetadata& object,
                     const std::vector<std::string>& user) {
   try {
     return RunRules(event, data, object, user);

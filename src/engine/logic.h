@@ -2,6 +2,7 @@
 // ExecuteLogic: runs the configured rules of one event of an object (the form page's save,
 // post and cancel), after the fixed save checks of the record.
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/error.h"
@@ -17,7 +18,7 @@ namespace vorn {
 // stops the run with its own error; unsupported statements end it with "обнаружены ошибки
 // выполнения: %v"; a failure unwinding out of a statement gives "критический сбой в
 // процедуре: %v".
-Status ExecuteLogic(const std::string& event, const Value& data, const ObjectMetadata& object,
+Status ExecuteLogic(std::string_view event, const Value& data, const ObjectMetadata& object,
                     const std::vector<std::string>& user = {});
 
 // The kopeck check of every table part with the columns "Цена", "Сумма" and "Количество" (or

@@ -43,15 +43,14 @@ void normaliseValue(const std::string& type, Value& value) {
   }
 }
 
-// Whether any of the fields has a stored form of its own (the only ones normaliseValue changes).
-bool anyNormalised(const std::vector<FieldMetadata>& fields) {
-  return std::ranges::any_of(fields, [](const FieldMetadata& field) {
-    return field.Type == data_type::kBool || field.Type == data_type::kDate;
-  });
-}
+// Whether the field has a stored form of its own (the only ones normaliseValue changes).
+bool normalised(const FieldMetadata& field) { return field.Type == data_type::kBool || field.Type == data_type::kDate; }
+
+bool anyNormalised(const std::vector<FieldMetadata>& fields) { return std::ranges::any_of(fields, normalised); }
 
 void normaliseFields(const std::vector<FieldMetadata>& fields, Record& record) {
   for (const FieldMetadata& field : fields) {
+    if (!normalised(field)) continue;
     auto it = record.find(field.Name);
     if (it != record.end()) normaliseValue(field.Type, it->second);
   }

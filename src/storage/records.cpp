@@ -151,6 +151,19 @@ Result<int64_t> updateData(Connection& conn, const std::string& table, int64_t i
   return executeWithValues(conn, sql, record, &row_id);
 }
 
+// «<what><object> (id: <id>)», the line of every record written, put together without
+// formatting.
+std::string RecordLine(std::string_view what, const std::string& object, int64_t id) {
+  std::string line;
+  line.reserve(what.size() + object.size() + 28);
+  line += what;
+  line += object;
+  line += " (id: ";
+  line += std::to_string(id);
+  line += ')';
+  return line;
+}
+
 Result<bool> RowExists(Connection& conn, const std::string& table, int64_t id) {
   auto rows = conn.Select(fmt::format("SELECT 1 FROM {} WHERE id = ?", QuoteIdentifier(table)), {Value(id)});
   if (!rows) return std::unexpected(rows.error());
@@ -180,7 +193,7 @@ Status SaveExisting(Connection& conn, const std::string& object, const std::stri
     if (auto inserted = insertData(conn, table, main); !inserted)
       return std::unexpected(Wrap(fmt::format("ошибка вставки (UPSERT) для {}", object), inserted.error()));
   } else {
-    LogPlain("Storage", fmt::format("Запись обновлена: {} (id: {})", object, id));
+    LogPlain("Storage", RecordLine("Запись обновлена: ", object, id));
   }
   return Ok();
 }
@@ -308,7 +321,7 @@ Result<int64_t> SaveRecord(const std::string& object, const ObjectMetadata* meta
       return std::unexpected(Wrap("ошибка вставки основной записи", inserted.error()));
     }
     id = *inserted;
-    LogPlain("Storage", fmt::format("Новая запись: {} (id: {})", object, id));
+    LogPlain("Storage", RecordLine("Новая запись: ", object, id));
   }
 
   const bool had_id = record.count("id") > 0;
@@ -326,13 +339,18 @@ Result<int64_t> SaveRecord(const std::string& object, const ObjectMetadata* meta
   if (auto committed = tx.Commit(); !committed) return std::unexpected(committed.error());
   if (back) {
     (*back)["id"] = Value(id);
+    // Both records are in key order: the caller's is walked alongside.
+    auto given_value = back->begin();
     for (auto& [key, value] : main) {
-      auto given_value = back->find(key);
-      if (given_value != back->end() && !given_value->second.IsNull() && !given_value->second.IsText()) continue;
+      while (given_value != back->end() && given_value->first < key) ++given_value;
+      const bool given = given_value != back->end() && given_value->first == key;
+      if (given && !given_value->second.IsNull() && !given_value->second.IsText()) continue;
+      if (given && value.IsText() && given_value->second.IsText() && value.AsText() == given_value->second.AsText())
+        continue;
       // Generated numbers and rewritten date-times; references stay ids in the caller's record.
       const FieldMetadata* field = meta ? meta->FindField(key) : nullptr;
       if (field && field->Type == data_type::kRef) continue;
-      if (given_value == back->end()) back->emplace(key, std::move(value));
+      if (!given) given_value = back->emplace_hint(given_value, key, std::move(value));
       else given_value->second = std::move(value);
     }
   }
