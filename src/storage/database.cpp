@@ -511,7 +511,15 @@ Error NotConnected() { return MakeError("база данных не подклю
 
 namespace {
 thread_local WriteScope::Active* active_transaction = nullptr;
+
+// SQLite ends the whole transaction on some failures (a full disk, an I/O error, a trigger's
+// RAISE(ROLLBACK)): all it held is gone, and nothing written after that may count as part
+// of it, nor be committed on its own.
+Status StillInTransaction(Connection& conn) {
+  if (sqlite3_get_autocommit(conn.handle())) return Fail("транзакция прервана базой данных, изменения отменены");
+  return Ok();
 }
+}  // namespace
 
 bool InWriteTransaction() { return active_transaction != nullptr; }
 
@@ -565,6 +573,7 @@ Status WriteScope::Begin(bool transaction) {
   db_ = CurrentDatabase();
   if (!db_) return Fail(NotConnected());
   if (active_transaction && active_transaction->db == db_.get()) {
+    if (auto open = StillInTransaction(*active_transaction->conn); !open) return open;
     conn_ = active_transaction->conn;
     int index = active_transaction->depth;
     if (auto begun = conn_->Execute("SAVEPOINT sp" + std::to_string(index)); !begun) return std::unexpected(begun.error());
@@ -591,6 +600,7 @@ Status WriteScope::BeginStatement() {
   db_ = CurrentDatabase();
   if (!db_) return Fail(NotConnected());
   if (!active_transaction || active_transaction->db != db_.get()) return Begin();
+  if (auto open = StillInTransaction(*active_transaction->conn); !open) return open;
   conn_ = active_transaction->conn;
   borrowed_ = true;
   done_ = false;
@@ -603,6 +613,7 @@ Status WriteScope::Commit() {
     return Ok();
   }
   if (done_) return Ok();  // autocommit mode: nothing to commit
+  if (auto open = StillInTransaction(*conn_); !open) return open;
   auto committed = savepoint_ >= 0 ? conn_->Execute("RELEASE sp" + std::to_string(savepoint_)) : conn_->Execute("COMMIT");
   if (savepoint_ < 0) conn_->SettleCommit();
   if (!committed) return std::unexpected(committed.error());

@@ -556,6 +556,24 @@ TEST_F(CSVTest, ReplaceLeavesEveryListPageCountedRight) {
   EXPECT_EQ(total_pages("Заказ"), "2");
 }
 
+// SQLite ends the whole transaction on some failures (here a trigger's RAISE(ROLLBACK); a
+// full disk or an I/O error do the same): the import stops there and stores nothing, in
+// either mode, and says so; no row after the failure is committed on its own.
+TEST_F(CSVTest, AnImportWhoseTransactionSQLiteEndedStoresNothing) {
+  InsertGoods({{{"Наименование", "Стол"}}});
+  ASSERT_TRUE(storage::QueryRaw(R"(CREATE TRIGGER "обрыв" BEFORE INSERT ON "Товары" BEGIN )"
+                                R"(SELECT RAISE(ROLLBACK, 'диск полон') WHERE NEW."Наименование" = 'Сбой'; END)"));
+  for (const char* mode : {"append", "replace"}) {
+    const Answer answer = Import("Товары", mode, "Наименование\nПервый\nСбой\nПосле\n");
+    EXPECT_EQ(answer.Json()["success"], false) << mode << ": " << answer.body;
+    EXPECT_TRUE(answer.Json().value("error", "").starts_with("Ошибка записи данных: ")) << mode;
+    EXPECT_EQ(Goods(), (std::vector<std::string>{"1:Стол"})) << mode;
+  }
+  // The database takes writes again afterwards.
+  EXPECT_EQ(Import("Товары", "append", "Наименование\nПосле\n").body, R"({"count":1,"success":true})");
+  EXPECT_EQ(Goods(), (std::vector<std::string>{"1:Стол", "2:После"}));
+}
+
 TEST_F(CSVTest, ShuffledHierarchyImportsOverSeveralPasses) {
   InsertFolders();
   const auto before = Folders();
